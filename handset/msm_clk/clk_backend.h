@@ -1,0 +1,12 @@
+// Test backend of MSM_CLK: what the program asked clk_pause for.
+#pragma once
+
+#ifdef MSM_CLK_BUILD
+#define CLK_BACKEND_API extern "C" __declspec(dllexport)
+#else
+#define CLK_BACKEND_API extern "C" __declspec(dllimport)
+#endif
+
+CLK_BACKEND_API long long ClkBackend_Calls();
+// The argument of call `index` (0-based), for the latest 256 calls; -1 when it is gone.
+CLK_BACKEND_API long long ClkBackend_Argument(long long index);

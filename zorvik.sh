@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Zorvik on the simulated handset.
+#   ./zorvik.sh                 set up the machine, build, and run the main job
+#   ./zorvik.sh exec PROGRAM    run any built Win32 program inside the handset (see README)
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")" && pwd)
+source "$ROOT/handset/launch/common.sh"
+
+if [ "${1:-}" = exec ]; then
+  shift
+  handset_exec "$@"
+  exit $?
+fi
+
+setup_machine
+build_all
+exec "$ROOT/handset/launch/main-job.sh" "$@"

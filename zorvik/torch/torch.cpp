@@ -1,0 +1,64 @@
+// Torch state and light control. The LED follows the state at every completed paint, at every
+// activation change and at the end of the start-up demonstration; nothing remembers what was
+// last sent, so each of those sends the whole set-up again.
+#include "torch.h"
+
+volatile LONG g_bLightOn = 0;
+volatile LONG g_dwLevel = 1;
+volatile LONG g_bBusy = 0;
+volatile LONG g_bFirstPaint = 1;
+const DWORD g_dwLevelFrame[3] = {0, 9, 20};
+
+PFN_ENABLEFLASHLIGHT g_pfnEnableFlashLight = NULL;
+PFN_SETFLASHLIGHTDEGREE g_pfnSetFlashLightDegree = NULL;
+
+static const unsigned int g_dwLevelCode[3] = {119, 159, 239};
+
+static constexpr int FLASH_MODE_OFF = 0;
+static constexpr int FLASH_MODE_ON = 3;
+
+// An entry the library did not provide is skipped: the program runs on without that light.
+static void CallEnable(int mode) {
+    PFN_ENABLEFLASHLIGHT pfn = g_pfnEnableFlashLight;
+    if (pfn)
+        pfn(mode);
+}
+
+void SetDegreeByLevel(DWORD dwLevel) {
+    if (dwLevel > 2)
+        return;
+    PFN_SETFLASHLIGHTDEGREE pfn = g_pfnSetFlashLightDegree;
+    if (pfn)
+        pfn(g_dwLevelCode[dwLevel]);
+}
+
+void LightOnAtLevel() {
+    CallEnable(FLASH_MODE_ON);
+    SetDegreeByLevel((DWORD)g_dwLevel);
+}
+
+void LightOff() { CallEnable(FLASH_MODE_OFF); }
+
+void ApplyLightState() {
+    if (g_bLightOn == 1)
+        LightOnAtLevel();
+    else
+        LightOff();
+}
+
+LRESULT OnItemActivate(HWND, UINT, WPARAM wParam, LPARAM) {
+    if (LOWORD(wParam) == WA_ACTIVE)
+        ApplyLightState();
+    else
+        LightOff();
+    return 0;
+}
+
+LRESULT OnItemTimer(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
+    KillTimer(hwnd, wParam);
+    if (wParam == IDT_AUTO_OFF && g_bLightOn == 1) {
+        TorchStore(&g_bLightOn, 0);
+        InvalidateRect(hwnd, NULL, FALSE);
+    }
+    return 0;
+}
