@@ -27,5 +27,7 @@
 #define ChangeDisplaySettingsEx HsChangeDisplaySettingsEx
 #define CreateWindowExW HsCreateWindowExW
 #define SetForegroundWindow HsSetForegroundWindow
+#define CreateCompatibleBitmap HsCreateCompatibleBitmap
+#define CreateThread HsCreateThread
 
 #endif

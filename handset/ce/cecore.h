@@ -40,3 +40,36 @@ CECORE_API HWND WINAPI HsCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName,
                                          int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                                          HINSTANCE hInstance, LPVOID lpParam);
 CECORE_API BOOL WINAPI HsSetForegroundWindow(HWND hWnd);
+
+// AYGSHELL: the soft-key menu bar, PNG pictures, the registry reader.
+#ifndef SHCMBF_HIDESIPBUTTON
+#define SHCMBF_EMPTYBAR 0x0001
+#define SHCMBF_HIDDEN 0x0002
+#define SHCMBF_HIDESIPBUTTON 0x0004
+#endif
+
+// The device's layout of the record: 36 bytes on the 32-bit target.
+typedef struct tagSHMENUBARINFO {
+    DWORD cbSize;
+    HWND hwndParent;
+    DWORD dwFlags;
+    UINT nToolBarId;
+    HINSTANCE hInstRes;
+    int nBmpId;
+    int cBmpImages;
+    HWND hwndMB;
+    COLORREF clrBk;
+} SHMENUBARINFO, *PSHMENUBARINFO;
+
+CECORE_API BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi);
+// A PNG as a 32-bit DIB section with premultiplied alpha; NULL for anything it cannot decode.
+CECORE_API HBITMAP WINAPI SHLoadImageFile(LPCWSTR pszFileName);
+CECORE_API HRESULT WINAPI RegistryGetDWORD(HKEY hKey, LPCWSTR pszSubKey, LPCWSTR pszValueName,
+                                           DWORD* pdwData);
+
+// Creation calls a test can make fail (see cecore_backend.h).
+CECORE_API HBITMAP WINAPI HsCreateCompatibleBitmap(HDC hdc, int cx, int cy);
+CECORE_API HANDLE WINAPI HsCreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes,
+                                        SIZE_T dwStackSize,
+                                        LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+                                        DWORD dwCreationFlags, LPDWORD lpThreadId);

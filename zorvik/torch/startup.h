@@ -1,0 +1,12 @@
+// The start-up demonstration, played once on its own thread after the first paint.
+#pragma once
+
+#include "ceplatform.h"
+
+// Called by the first completed paint: sets the busy flag and starts the thread.
+void StartStartupSequence();
+DWORD WINAPI StartupSequenceThread(LPVOID lpParameter);
+// On the way out: stops a running demonstration promptly and waits for its thread.
+void StopStartupSequence();
+// The demonstration was asked to stop; frames and the final flash call are skipped then.
+BOOL StartupStopRequested();
