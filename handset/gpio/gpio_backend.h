@@ -22,5 +22,7 @@ GPIO_BACKEND_API LONGLONG GpioBackend_GetEvents(LONGLONG first, WireEvent* out, 
 GPIO_BACKEND_API LONGLONG GpioBackend_QpcFrequency();
 GPIO_BACKEND_API int GpioBackend_Level(unsigned pin);
 GPIO_BACKEND_API BOOL GpioBackend_Configured(unsigned pin);
+// How many times this process opened "GIO1:".
+GPIO_BACKEND_API LONG GpioBackend_Opens();
 // The chip on GPIO 159 as of now, latches and shutdowns that fell due included.
 GPIO_BACKEND_API void GpioBackend_Chip(ChipModel* out);

@@ -124,6 +124,8 @@ GPIO_BACKEND_API BOOL GpioBackend_Configured(unsigned pin) {
     return h && pin < WIRE_PIN_COUNT && h->configured[pin];
 }
 
+GPIO_BACKEND_API LONG GpioBackend_Opens() { return g_nOpen; }
+
 GPIO_BACKEND_API void GpioBackend_Chip(ChipModel* out) {
     WireHeader* h = WireOpen();
     if (!h) {

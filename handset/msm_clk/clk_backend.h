@@ -8,5 +8,7 @@
 #endif
 
 CLK_BACKEND_API long long ClkBackend_Calls();
-// The argument of call `index` (0-based), for the latest 256 calls; -1 when it is gone.
+// The argument of call `index` (0-based) and the performance counter when it began, for the
+// latest 2^20 calls; -1 when it is gone.
 CLK_BACKEND_API long long ClkBackend_Argument(long long index);
+CLK_BACKEND_API long long ClkBackend_Started(long long index);

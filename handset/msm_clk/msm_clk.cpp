@@ -16,14 +16,23 @@ static LONGLONG QpcFrequency() {
     return s_freq;
 }
 
-static constexpr int CLK_LOG_SIZE = 256;
+// Enough for thousands of flash calls; older entries are overwritten.
+static constexpr LONGLONG CLK_LOG_SIZE = 1 << 20;
+
+struct PauseEntry {
+    LONGLONG qpcStart;
+    unsigned int us;
+};
+
 static volatile LONGLONG g_calls;
-static unsigned int g_log[CLK_LOG_SIZE];
+static PauseEntry g_log[CLK_LOG_SIZE];
 
 MSM_CLK_API void clk_pause(unsigned int us) {
     LARGE_INTEGER start, now;
     QueryPerformanceCounter(&start);
-    g_log[(InterlockedIncrement64(&g_calls) - 1) % CLK_LOG_SIZE] = us;
+    PauseEntry& e = g_log[(InterlockedIncrement64(&g_calls) - 1) % CLK_LOG_SIZE];
+    e.qpcStart = start.QuadPart;
+    e.us = us;
     // Round the tick count up so the pause is never shorter than asked.
     LONGLONG ticks = ((LONGLONG)us * QpcFrequency() + 999999) / 1000000;
     do
@@ -36,7 +45,13 @@ CLK_BACKEND_API long long ClkBackend_Calls() { return g_calls; }
 CLK_BACKEND_API long long ClkBackend_Argument(long long index) {
     if (index < 0 || index >= g_calls || g_calls - index > CLK_LOG_SIZE)
         return -1;
-    return g_log[index % CLK_LOG_SIZE];
+    return g_log[index % CLK_LOG_SIZE].us;
+}
+
+CLK_BACKEND_API long long ClkBackend_Started(long long index) {
+    if (index < 0 || index >= g_calls || g_calls - index > CLK_LOG_SIZE)
+        return -1;
+    return g_log[index % CLK_LOG_SIZE].qpcStart;
 }
 
 BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID) {

@@ -1,0 +1,134 @@
+// The device manager and the GPIO stream driver: opening "GIO1:", and requests that must fail
+// without touching the pin.
+#include <gtest/gtest.h>
+
+#include "cecore.h"
+#include "wire_reader.h"
+
+static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
+static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
+static constexpr DWORD IOCTL_GIO_CONFIG = 0x00220C10;
+
+class GpioDriver : public ::testing::Test {
+  protected:
+    HANDLE h = INVALID_HANDLE_VALUE;
+    void SetUp() override {
+        GpioBackend_Reset();
+        h = HsCreateFileW(L"GIO1:", 0, 0, NULL, 0, 0, NULL);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    }
+    void TearDown() override { HsCloseHandle(h); }
+
+    BOOL Request(DWORD code, const void* buf, DWORD size) {
+        return HsDeviceIoControl(h, code, (LPVOID)buf, size, NULL, 0, NULL, NULL);
+    }
+    BOOL Configure(DWORD pin) {
+        DWORD words[2] = {pin, 0x9000};
+        return Request(IOCTL_GIO_CONFIG, words, sizeof words);
+    }
+};
+
+TEST(DeviceManager, NamesWithoutADriverFailWithAnErrorCode) {
+    const wchar_t* names[] = {L"GIO2:", L"XYZ1:", L"GIO1"};
+    for (int i = 0; i < 3; i++) {
+        const wchar_t* name = names[i];
+        SCOPED_TRACE(i);
+        SetLastError(0);
+        HANDLE h = HsCreateFileW(name, 0, 0, NULL, OPEN_EXISTING, 0, NULL);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+        EXPECT_NE(GetLastError(), 0u);
+    }
+}
+
+TEST(DeviceManager, RequestsOnAnInvalidHandleFailWithInvalidHandle) {
+    DWORD pin = 159;
+    for (HANDLE bad : {INVALID_HANDLE_VALUE, (HANDLE)0, (HANDLE)(ULONG_PTR)0x7DE000F0}) {
+        SetLastError(0);
+        EXPECT_FALSE(HsDeviceIoControl(bad, IOCTL_GIO_SET_LOW, &pin, 4, NULL, 0, NULL, NULL));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    }
+}
+
+TEST(DeviceManager, OtherNamesReachThePlatformsOwnFiles) {
+    HANDLE h = HsCreateFileW(L"C:\\zorvik-devmgr-test.txt", GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                             FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n;
+    EXPECT_TRUE(WriteFile(h, "x", 1, &n, NULL));
+    EXPECT_TRUE(HsCloseHandle(h));
+}
+
+TEST_F(GpioDriver, ConfiguredPinFollowsSetRequestsWithTimestamps) {
+    DWORD pin = 159;
+    ASSERT_TRUE(Configure(pin));
+    ASSERT_TRUE(Request(IOCTL_GIO_SET_HIGH, &pin, 4));
+    EXPECT_EQ(GpioBackend_Level(159), 1);
+    ASSERT_TRUE(Request(IOCTL_GIO_SET_LOW, &pin, 4));
+    EXPECT_EQ(GpioBackend_Level(159), 0);
+    WireCapture w = ReadWire();
+    ASSERT_EQ(w.events.size(), 3u);
+    EXPECT_LE(w.events[0].qpc, w.events[1].qpc);
+    EXPECT_LE(w.events[1].qpc, w.events[2].qpc);
+    EXPECT_GE(GpioBackend_QpcFrequency(), 10000000) << "100 ns or finer";
+}
+
+TEST_F(GpioDriver, BadRequestsFailAndChangeNothing) {
+    ASSERT_TRUE(Configure(159));
+    DWORD pin = 159, unknownPin = 100000, eight[2] = {159, 0x9000};
+    struct Bad {
+        const char* what;
+        DWORD code;
+        const void* buf;
+        DWORD size;
+    } cases[] = {
+        {"pin request of 8 bytes", IOCTL_GIO_SET_HIGH, eight, 8},
+        {"pin request of 2 bytes", IOCTL_GIO_SET_HIGH, &pin, 2},
+        {"configure of 4 bytes", IOCTL_GIO_CONFIG, &pin, 4},
+        {"no buffer", IOCTL_GIO_SET_HIGH, nullptr, 4},
+        {"unknown pin", IOCTL_GIO_SET_HIGH, &unknownPin, 4},
+        {"unknown request", 0x00220C08, &pin, 4},
+    };
+    LONGLONG before = GpioBackend_EventCount();
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetLastError(0);
+        EXPECT_FALSE(Request(c.code, c.buf, c.size));
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(GpioBackend_EventCount(), before);
+    EXPECT_EQ(GpioBackend_Level(159), 0);
+}
+
+TEST_F(GpioDriver, SetOnAPinNeverConfiguredFailsAndChangesNothing) {
+    DWORD pin = 158;
+    EXPECT_FALSE(Request(IOCTL_GIO_SET_HIGH, &pin, 4));
+    EXPECT_EQ(GpioBackend_Level(158), 0);
+    EXPECT_EQ(GpioBackend_EventCount(), 0);
+}
+
+TEST_F(GpioDriver, RefusingDriverFailsEveryRequest) {
+    GpioBackend_SetFaults(GPIO_FAULT_REFUSE_ALL);
+    DWORD pin = 159;
+    EXPECT_FALSE(Configure(159));
+    EXPECT_FALSE(Request(IOCTL_GIO_SET_HIGH, &pin, 4));
+    EXPECT_EQ(GpioBackend_EventCount(), 0);
+    GpioBackend_SetFaults(GPIO_FAULT_NONE);
+}
+
+// The chip must report what breaks its timing, not hide it.
+TEST_F(GpioDriver, ALowPulseUnderTwoMicrosecondsIsReportedAsAViolation) {
+    DWORD pin = 159;
+    ASSERT_TRUE(Configure(159));
+    ASSERT_TRUE(Request(IOCTL_GIO_SET_HIGH, &pin, 4));
+    ChipModel chip;
+    // Back-to-back requests take well under 2 us; a preemption between them can stretch one.
+    for (int attempt = 0; attempt < 20; attempt++) {
+        Request(IOCTL_GIO_SET_LOW, &pin, 4);
+        Request(IOCTL_GIO_SET_HIGH, &pin, 4);
+        GpioBackend_Chip(&chip);
+        if (chip.violations)
+            break;
+    }
+    ASSERT_GE(chip.violations, 1);
+    EXPECT_EQ(chip.violationLog[0].kind, CHIP_SHORT_LOW);
+}
