@@ -33,15 +33,3 @@ CECORE_API int WINAPI HsGetSystemMetrics(int nIndex) {
 CECORE_API LONG WINAPI HsChangeDisplaySettingsEx(LPCWSTR, LPDEVMODEW, HWND, DWORD, LPVOID) {
     return DISP_CHANGE_BADMODE;
 }
-
-CECORE_API HWND WINAPI HsCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName,
-                                         LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                                         int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                                         HINSTANCE hInstance, LPVOID lpParam) {
-    return CreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight,
-                           hWndParent, hMenu, hInstance, lpParam);
-}
-
-CECORE_API BOOL WINAPI HsSetForegroundWindow(HWND hWnd) {
-    return SetForegroundWindow((HWND)((ULONG_PTR)hWnd & ~(ULONG_PTR)1));
-}
