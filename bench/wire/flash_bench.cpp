@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdio.h>
+#include <string.h>
 #include <vector>
 
 #include "wire_reader.h"
@@ -48,21 +49,27 @@ int main() {
         return 1;
     PFN_ENABLE enable = (PFN_ENABLE)(void*)GetProcAddress(lib, "EnableFlashLight");
     PFN_DEGREE degree = (PFN_DEGREE)(void*)GetProcAddress(lib, "SetFlashLightDegree");
-    // The library's trace lines would measure the console, not the wire.
+    // The library's trace lines go to a file: Wine's NUL device costs 0.5 ms a line.
     fflush(stdout);
     int savedStdout = _dup(1);
-    int nul = _open("NUL", _O_WRONLY);
-    _dup2(nul, 1);
+    char tracePath[MAX_PATH];
+    GetTempPathA(MAX_PATH, tracePath);
+    strcat(tracePath, "flash_bench_stdout.txt");
+    int traceFd = _open(tracePath, _O_WRONLY | _O_CREAT | _O_TRUNC, 0644);
+    _dup2(traceFd, 1);
 
     GpioBackend_Reset();
     WireMark mark = MarkWire();
-    std::vector<double> on, d119, d159, d239;
+    std::vector<double> on, d119, d159, d239, frame;
     const struct {
         unsigned code;
         std::vector<double>* v;
     } codes[] = {{119, &d119}, {159, &d159}, {239, &d239}};
     for (int r = 0; r < ROUNDS; r++) {
         double t = NowUs();
+        enable(7);
+        frame.push_back(NowUs() - t);
+        t = NowUs();
         enable(3);
         on.push_back(NowUs() - t);
         for (auto& c : codes) {
@@ -81,11 +88,15 @@ int main() {
 
     fflush(stdout);
     _dup2(savedStdout, 1);
+    _close(traceFd);
+    DeleteFileA(tracePath);
     printf("ZorvikLib on the handset, %d rounds of EnableFlashLight(3) + three codes\n", ROUNDS);
     Row("EnableFlashLight(3)", Percentile(on, 0.5), 3360);
     Row("SetFlashLightDegree(119)", Percentile(d119, 0.5), 2000 + 4 * 54);
     Row("SetFlashLightDegree(159)", Percentile(d159, 0.5), 2000 + 4 * 44);
     Row("SetFlashLightDegree(239)", Percentile(d239, 0.5), 2000 + 4 * 39);
+    printf("%-34s median %9.1f us   (priority frame and trace lines, no line work)\n",
+           "EnableFlashLight(7)", Percentile(frame, 0.5));
     Widths("low pulse", lows);
     Widths("hold", w.holdUs);
     printf("%-34s %lld in %d calls (%.2f per 1,000)\n", "protocol violations", chip.violations,

@@ -34,6 +34,11 @@ static int DesktopPriority(int ce) {
     return THREAD_PRIORITY_IDLE;
 }
 
+// GetThreadId asks the Wine server; the calling thread's own id does not.
+static DWORD ThreadIdOf(HANDLE hThread) {
+    return hThread == GetCurrentThread() ? GetCurrentThreadId() : GetThreadId(hThread);
+}
+
 static PrioritySlot* FindSlot(DWORD id, bool create) {
     PrioritySlot* free = nullptr;
     for (PrioritySlot& s : g_slots) {
@@ -56,7 +61,7 @@ CECORE_API BOOL WINAPI CeSetThreadPriority(HANDLE hThread, int nPriority) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    DWORD id = GetThreadId(hThread);
+    DWORD id = ThreadIdOf(hThread);
     if (!id) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -70,7 +75,7 @@ CECORE_API BOOL WINAPI CeSetThreadPriority(HANDLE hThread, int nPriority) {
 }
 
 CECORE_API int WINAPI CeGetThreadPriority(HANDLE hThread) {
-    DWORD id = GetThreadId(hThread);
+    DWORD id = ThreadIdOf(hThread);
     if (!id) {
         SetLastError(ERROR_INVALID_HANDLE);
         return THREAD_PRIORITY_ERROR_RETURN;
