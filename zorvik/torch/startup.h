@@ -10,3 +10,6 @@ DWORD WINAPI StartupSequenceThread(LPVOID lpParameter);
 void StopStartupSequence();
 // The demonstration was asked to stop; frames and the final flash call are skipped then.
 BOOL StartupStopRequested();
+// The pauses of the demonstration and of the dial animation: at least dwMs, cut short only by
+// a stop request, and FALSE then.
+BOOL StartupPause(DWORD dwMs);
