@@ -26,10 +26,6 @@ static HANDLE g_hStartupThread = NULL;
 static HANDLE g_hStartupStop = NULL; // manual reset, wakes the thread's pauses
 static volatile LONG g_bStopRequested = 0;
 
-void OnFirstPaint() {
-    StartStartupSequence();
-}
-
 void StartStartupSequence() {
     if (InterlockedCompareExchange(&g_bFirstPaint, 0, 1) != 1)
         return;
