@@ -16,6 +16,9 @@ extern HWND g_hWndMain;
 extern HWND g_hWndItem;
 extern HWND g_hWndMenuBar;
 
+// Every window is this many logical pixels wide; the zoom factor makes them device pixels.
+constexpr int WINDOW_WIDTH_LOGICAL = 240;
+
 extern const MSGMAPENTRY g_MainMsgMap[8];
 extern const MSGMAPENTRY g_ItemMsgMap[12];
 
@@ -23,6 +26,8 @@ extern const MSGMAPENTRY g_ItemMsgMap[12];
 LRESULT DispatchMessageTable(const MSGMAPENTRY* pTable, int nRows, HWND hwnd, UINT uMsg,
                              WPARAM wParam, LPARAM lParam);
 
+// The class fields all three windows share; only the procedure and the name differ.
+ATOM RegisterWindowClass(HINSTANCE hInstance, WNDPROC pfnWndProc, LPCWSTR pszClassName);
 BOOL CreateMainWindow(HINSTANCE hInstance);
 BOOL CreateItemWindow(HINSTANCE hInstance);
 LRESULT CALLBACK MainWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
