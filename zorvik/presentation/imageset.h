@@ -13,6 +13,10 @@
 #define IMG_POWER 2
 #define IMG_GLOW_LEVEL0 3
 
+// Where the power button is drawn in the item window, in device pixels.
+#define POWER_LEFT_PX 170
+#define POWER_TOP_PX 422
+
 typedef HBITMAP (*PFN_LOADIMAGE)(LPCWSTR pszPath);
 
 extern PFN_LOADIMAGE g_pfnLoadImage;
