@@ -15,8 +15,6 @@ const SWITCHENTRY g_SwitchTable[6] = {
 
 static const int DIAL_X = 140;
 static const int DIAL_Y = 258;
-static const int POWER_X = 170;
-static const int POWER_Y = 422;
 // The background and the glows are drawn for a frame 50 pixels taller than the window.
 static const int ART_OFFSET_Y = 50;
 static const int LEVEL_COUNT = 3;
@@ -43,7 +41,8 @@ static void DrawFrame(const TURN& turn, DWORD dwFrame, FRAMETRACE trace) {
     LockScene();
     CopyPicture(g_hDCScreen, 0, 0, g_hDCRes[IMG_BACKGROUND], g_bmRes[IMG_BACKGROUND], ART_OFFSET_Y);
     if (bLit)
-        CopyPicture(g_hDCScreen, POWER_X, POWER_Y, g_hDCRes[IMG_POWER], g_bmRes[IMG_POWER], 0);
+        CopyPicture(g_hDCScreen, POWER_LEFT_PX, POWER_TOP_PX, g_hDCRes[IMG_POWER],
+                    g_bmRes[IMG_POWER], 0);
     CopyPicture(g_hDCScreen, DIAL_X, DIAL_Y, g_hDCLevel[dwFrame], g_bmLevel[dwFrame], 0);
     if (bLit) {
         int nGlow = IMG_GLOW_LEVEL0 + (int)turn.dwLevel;

@@ -3,6 +3,7 @@
 #include "startup.h"
 
 #include "animation.h"
+#include "scene.h"
 #include "torch.h"
 
 struct DEMOSTEP {
@@ -25,6 +26,10 @@ static const DEMOSTEP g_DemoSteps[] = {
 static HANDLE g_hStartupThread = NULL;
 static HANDLE g_hStartupStop = NULL; // manual reset, wakes the thread's pauses
 static volatile LONG g_bStopRequested = 0;
+
+void OnFirstPaint() {
+    StartStartupSequence();
+}
 
 void StartStartupSequence() {
     if (InterlockedCompareExchange(&g_bFirstPaint, 0, 1) != 1)
