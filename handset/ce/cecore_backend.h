@@ -12,3 +12,18 @@ enum HsFault {
 
 CECORE_API void HsBackend_SetFaults(LONG faults);
 CECORE_API LONG HsBackend_Faults();
+
+// The simulated screen. HsBackend_SetScreen changes the size without any message, as a test's
+// stand-in for a user who turned the handset; HsBackend_ResetScreen gives back the start size
+// (ZORVIK_SCREEN) and forgets the recorded requests.
+#ifndef SETTINGCHANGE_RESET
+#define SETTINGCHANGE_RESET 0x3002 // wParam of the WM_SETTINGCHANGE sent after a turn
+#endif
+#define HS_NO_ORIENTATION 0xFFFFFFFFu
+
+// ChangeDisplaySettingsEx calls that named an orientation, granted or not, and the last one named
+// (HS_NO_ORIENTATION before the first).
+CECORE_API LONG HsBackend_OrientationRequests();
+CECORE_API DWORD HsBackend_LastOrientation();
+CECORE_API void HsBackend_SetScreen(int cx, int cy);
+CECORE_API void HsBackend_ResetScreen();

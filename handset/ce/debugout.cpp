@@ -1,6 +1,6 @@
 // NKDbgPrintfW: the debug output. Each call is formatted whole and written with one append, so
-// lines from several threads and processes never mix. ZORVIK_TRACE names the file; without it
-// the output goes to standard error.
+// lines from several threads and processes never mix; bytes go out as they are, "\r" and "\n"
+// included. ZORVIK_TRACE names the file; without it the output goes to standard error.
 #define CECORE_BUILD
 #include "cecore.h"
 
@@ -9,6 +9,10 @@
 #include <stdlib.h>
 
 static constexpr int DEBUG_LINE_CHARS = 4096;
+
+// A pipe (standard error) keeps only writes of up to 4096 bytes whole; the lock keeps this
+// process's longer ones whole too.
+static SRWLOCK g_writeLock = SRWLOCK_INIT;
 
 static HANDLE OpenTrace() {
     static HANDLE s_hTrace;
@@ -28,19 +32,24 @@ static HANDLE OpenTrace() {
 }
 
 CECORE_API void NKDbgPrintfW(LPCWSTR lpszFmt, ...) {
-    wchar_t text[DEBUG_LINE_CHARS];
+    if (!lpszFmt)
+        return;
+    wchar_t text[DEBUG_LINE_CHARS] = {};
     va_list args;
     va_start(args, lpszFmt);
-    // msvcrt's own formatter: %s in a wide format is a wide string, as on the device.
+    // msvcrt's own formatter: %s in a wide format is a wide string, as on the device. A longer
+    // text is cut; on a formatting error only what was written before it is kept.
     int n = _vsnwprintf(text, DEBUG_LINE_CHARS - 1, lpszFmt, args);
     va_end(args);
     if (n < 0)
-        n = DEBUG_LINE_CHARS - 1;
-    text[n] = 0;
+        n = (int)wcsnlen(text, DEBUG_LINE_CHARS - 1);
     char utf8[DEBUG_LINE_CHARS * 3];
     int bytes = WideCharToMultiByte(CP_UTF8, 0, text, n, utf8, sizeof utf8, NULL, NULL);
     HANDLE h = OpenTrace();
     DWORD written;
-    if (bytes > 0 && h && h != INVALID_HANDLE_VALUE)
-        WriteFile(h, utf8, (DWORD)bytes, &written, NULL);
+    if (bytes <= 0 || !h || h == INVALID_HANDLE_VALUE)
+        return;
+    AcquireSRWLockExclusive(&g_writeLock);
+    WriteFile(h, utf8, (DWORD)bytes, &written, NULL);
+    ReleaseSRWLockExclusive(&g_writeLock);
 }
