@@ -1,15 +1,57 @@
 // Top-level window placement as on the device, and SetForegroundWindow with the low bit set.
 #define CECORE_BUILD
-#include "cecore.h"
+#include "hsshell.h"
 
-CECORE_API HWND WINAPI HsCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName,
-                                         LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                                         int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                                         HINSTANCE hInstance, LPVOID lpParam) {
-    return CreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight,
-                           hWndParent, hMenu, hInstance, lpParam);
+// CE draws no frame around a program's top-level window; desktop Win32 would add one, and a
+// caption to every overlapped window.
+static constexpr DWORD FRAME_STYLES =
+    WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+CECORE_API HWND WINAPI HsCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
+                                         DWORD dwStyle, int X, int Y, int nWidth, int nHeight,
+                                         HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                                         LPVOID lpParam) {
+    bool bTopLevel = !(dwStyle & WS_CHILD);
+    bool bPlace = bTopLevel && (X == CW_USEDEFAULT || nWidth == CW_USEDEFAULT);
+    if (bPlace) {
+        RECT rcWork;
+        HsShell_WorkArea(&rcWork);
+        if (X == CW_USEDEFAULT) {
+            X = rcWork.left;
+            Y = rcWork.top;
+        }
+        if (nWidth == CW_USEDEFAULT) {
+            nWidth = rcWork.right - rcWork.left;
+            nHeight = rcWork.bottom - rcWork.top;
+        }
+        dwStyle = (dwStyle & ~FRAME_STYLES) | WS_POPUP;
+        dwExStyle &= ~(WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE | WS_EX_DLGMODALFRAME);
+    }
+    HWND hwnd = CreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth,
+                                nHeight, hWndParent, hMenu, hInstance, lpParam);
+    if (hwnd && bPlace)
+        HsShell_MarkProgramWindow(hwnd);
+    return hwnd;
 }
 
+static BOOL CALLBACK RaiseOwned(HWND hwnd, LPARAM lParam) {
+    if (GetWindow(hwnd, GW_OWNER) == (HWND)lParam && IsWindowVisible(hwnd))
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+// Without a window manager nothing raises a window that becomes the foreground one, nor its
+// owned windows with it.
+CECORE_API void WINAPI HsShell_BringForward(HWND hwnd) {
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EnumWindows(RaiseOwned, (LPARAM)hwnd);
+}
+
+// The low bit asks CE to bring the window's owned windows forward with it.
 CECORE_API BOOL WINAPI HsSetForegroundWindow(HWND hWnd) {
-    return SetForegroundWindow((HWND)((ULONG_PTR)hWnd & ~(ULONG_PTR)1));
+    HWND hwndTarget = (HWND)((ULONG_PTR)hWnd & ~(ULONG_PTR)1);
+    if (!IsWindow(hwndTarget))
+        return FALSE;
+    HsShell_BringForward(hwndTarget);
+    return SetForegroundWindow(hwndTarget);
 }

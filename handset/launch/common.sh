@@ -9,7 +9,7 @@ WINE64=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver
 # Bump when the prefix's contents change, so an old prefix is made again.
-PREFIX_VERSION=3
+PREFIX_VERSION=4
 
 PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 googletest wine64 wine xvfb xauth xdotool x11-utils librsvg2-bin
@@ -64,6 +64,11 @@ REGEDIT4
 [HKEY_LOCAL_MACHINE\Drivers\Display\GPE]
 "LogicalPixelsX"=dword:000000c0
 
+; No window manager on the handset's X screen: without this, Wine waits 2 s for one each time
+; a visible top-level window goes away.
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
 [HKEY_CURRENT_USER\Software\Wine\WineDbg]
 "ShowCrashDialog"=dword:00000000
 REG
@@ -90,19 +95,22 @@ warm_wineserver() {
 }
 
 XVFB_PID=""
+# Wide enough for the 800-pixel landscape screen with the LED panel beside it.
+XVFB_SCREEN=${ZORVIK_XVFB_SCREEN:-960x800x24}
 start_display() { # a private X screen when there is none
   [ -n "${DISPLAY:-}" ] && return 0
   local n
   for n in $(seq 90 140); do
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "${ZORVIK_XVFB_SCREEN:-800x800x24}" -nolisten tcp </dev/null >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "$XVFB_SCREEN" -nolisten tcp </dev/null >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
       [ -e "/tmp/.X11-unix/X$n" ] && break
       sleep 0.05
     done
     if kill -0 "$XVFB_PID" 2>/dev/null; then
-      export DISPLAY=":$n"
+      # Marks the display as the handset's own, not a person's desktop.
+      export DISPLAY=":$n" ZORVIK_HANDSET_DISPLAY=":$n"
       return 0
     fi
   done
@@ -118,63 +126,137 @@ stop_display() {
   XVFB_PID=""
 }
 
-# handset_exec [--vcd FILE] [--trace FILE] [--landscape] [--dpi N|none] PROGRAM [ARGS...]
-handset_exec() {
-  local vcd="" trace="" screen="480x800" dpi=""
+# A person's desktop rather than an X screen of our own.
+real_display() {
+  [ -n "${DISPLAY:-}" ] && [ "${ZORVIK_HANDSET_DISPLAY:-}" != "$DISPLAY" ]
+}
+
+# The handset's screen as "WxH", and the zoom of its registry setting.
+HS_VCD="" HS_TRACE="" HS_SCREEN="480x800" HS_DPI="" HS_REST=()
+handset_options() { # [--vcd FILE] [--trace FILE] [--landscape] [--dpi N|none] [--] REST...
+  HS_VCD="" HS_TRACE="" HS_SCREEN="480x800" HS_DPI="" HS_REST=()
   while [ $# -gt 0 ]; do
     case "$1" in
-      --vcd) vcd=$2; shift 2 ;;
-      --trace) trace=$2; shift 2 ;;
-      --landscape) screen="800x480"; shift ;;
-      --dpi) dpi=$2; shift 2 ;;
+      --vcd|--trace|--dpi)
+        [ $# -ge 2 ] || { say "zorvik: $1 needs a value"; return 2; }
+        case "$1" in
+          --vcd) HS_VCD=$(realpath -m "$2") ;;
+          --trace) HS_TRACE=$(realpath -m "$2") ;;
+          --dpi) HS_DPI=$2 ;;
+        esac
+        shift 2 ;;
+      --landscape) HS_SCREEN="800x480"; shift ;;
       --) shift; break ;;
       *) break ;;
     esac
   done
-  if [ $# -eq 0 ]; then
-    say "usage: zorvik exec [--vcd FILE] [--trace FILE] [--landscape] [--dpi N|none] PROGRAM [ARGS...]"
-    return 2
-  fi
-  local program=$1
-  shift
+  HS_REST=("$@")
+}
+
+handset_zoom() { # as the handset reads LogicalPixelsX: 192 (the prefix's default) is zoom 2
+  case "${HS_DPI:-192}" in 192) echo 2 ;; *) echo 1 ;; esac
+}
+
+# The handset's shell: task bar, home screen and LED panel, beside the program.
+SHELL_PID=""
+start_shell() {
+  [ -f "$BIN/hsshell.exe" ] || return 0
+  (cd "$PREFIX_DIR/drive_c/zorvik" && exec "$WINE64" "$BIN/hsshell.exe" </dev/null >/dev/null 2>&1) &
+  SHELL_PID=$!
+}
+
+stop_shell() {
+  [ -n "$SHELL_PID" ] || return 0
+  kill "$SHELL_PID" 2>/dev/null || true
+  wait "$SHELL_PID" 2>/dev/null || true
+  SHELL_PID=""
+}
+
+# On a person's desktop the handset is one window: a Wine virtual desktop of the screen and the
+# LED panel.
+DESKTOP_SET=""
+HS_DESKTOP_NAME=Handset
+set_desktop() {
+  real_display || return 0
+  local w=${HS_SCREEN%x*}
+  "$WINE64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$HS_DESKTOP_NAME" /d "$((w + 160))x800" /f >/dev/null 2>&1
+  "$WINE64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "$HS_DESKTOP_NAME" /f >/dev/null 2>&1
+  DESKTOP_SET=1
+}
+
+unset_desktop() {
+  [ -n "$DESKTOP_SET" ] || return 0
+  "$WINE64" reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1 || true
+  DESKTOP_SET=""
+}
+
+# handset_begin / handset_end: everything around a program's run, after handset_options.
+HS_RUN=""
+handset_begin() {
   [ -d "$BIN" ] || { setup_machine && build_all; }
   make_prefix
   install_art
-  if [[ "$program" != */* ]] && [ -f "$BIN/$program" ]; then
-    program=$BIN/$program
-  fi
-  local run
-  run=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-run.XXXXXX")
+  HS_RUN=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-run.XXXXXX")
   export WINEPREFIX=$PREFIX_DIR WINEDEBUG=${WINEDEBUG:--all}
   export WINEPATH
   WINEPATH=$(win_path "$BIN")
-  export ZORVIK_WIRE ZORVIK_SCREEN=$screen
-  ZORVIK_WIRE=$(win_path "$run/wire.bin")
-  if [ -n "$trace" ]; then
-    : >"$trace"
+  export ZORVIK_WIRE ZORVIK_SCREEN=$HS_SCREEN
+  ZORVIK_WIRE=$(win_path "$HS_RUN/wire.bin")
+  if [ -n "$HS_TRACE" ]; then
+    : >"$HS_TRACE"
     export ZORVIK_TRACE
-    ZORVIK_TRACE=$(win_path "$trace")
+    ZORVIK_TRACE=$(win_path "$HS_TRACE")
   else
     unset ZORVIK_TRACE
   fi
   start_display || return 1
   warm_wineserver
-  if [ -n "$dpi" ]; then
-    if [ "$dpi" = none ]; then
+  if [ -n "$HS_DPI" ]; then
+    if [ "$HS_DPI" = none ]; then
       "$WINE64" reg delete 'HKLM\Drivers\Display\GPE' /v LogicalPixelsX /f >/dev/null 2>&1 || true
     else
-      "$WINE64" reg add 'HKLM\Drivers\Display\GPE' /v LogicalPixelsX /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+      "$WINE64" reg add 'HKLM\Drivers\Display\GPE' /v LogicalPixelsX /t REG_DWORD /d "$HS_DPI" /f >/dev/null 2>&1
     fi
   fi
-  local rc=0
-  (cd "$PREFIX_DIR/drive_c/zorvik" && "$WINE64" "$program" "$@") || rc=$?
-  if [ -n "$dpi" ]; then
+  set_desktop
+  start_shell
+}
+
+handset_end() {
+  stop_shell
+  unset_desktop
+  if [ -n "$HS_DPI" ]; then
     "$WINE64" reg add 'HKLM\Drivers\Display\GPE' /v LogicalPixelsX /t REG_DWORD /d 192 /f >/dev/null 2>&1
   fi
-  if [ -n "$vcd" ] && [ -f "$run/wire.bin" ]; then
-    "$WINE64" "$BIN/wirecap.exe" "$(win_path "$run/wire.bin")" --vcd "$(win_path "$vcd")" >&2 || true
+  if [ -n "$HS_VCD" ] && [ -f "$HS_RUN/wire.bin" ]; then
+    "$WINE64" "$BIN/wirecap.exe" "$(win_path "$HS_RUN/wire.bin")" --vcd "$(win_path "$HS_VCD")" >&2 || true
   fi
-  rm -rf "$run"
+  [ -n "$HS_RUN" ] && rm -rf "$HS_RUN"
+  HS_RUN=""
   stop_display
+}
+
+handset_program() { # a bare name is one of the built programs
+  if [[ "$1" != */* ]] && [ -f "$BIN/$1" ]; then
+    printf '%s' "$BIN/$1"
+  else
+    printf '%s' "$1"
+  fi
+}
+
+# handset_exec [--vcd FILE] [--trace FILE] [--landscape] [--dpi N|none] PROGRAM [ARGS...]
+handset_exec() {
+  handset_options "$@" || return 2
+  set -- "${HS_REST[@]}"
+  if [ $# -eq 0 ]; then
+    say "usage: zorvik exec [--vcd FILE] [--trace FILE] [--landscape] [--dpi N|none] PROGRAM [ARGS...]"
+    return 2
+  fi
+  handset_begin || { handset_end; return 1; }
+  local program rc=0
+  program=$(handset_program "$1")
+  shift
+  (cd "$PREFIX_DIR/drive_c/zorvik" && "$WINE64" "$program" "$@") || rc=$?
+  handset_end
   return $rc
 }
