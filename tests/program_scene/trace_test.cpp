@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "trace_capture.h"
@@ -164,29 +165,54 @@ TEST_F(Trace, StepWithNothingInsideEndsAtTheCountAfterItsStartLine) {
     EXPECT_LE((unsigned)duration, dwAfter - dwBefore);
 }
 
+static const int TRACING_THREADS = 4;
+static const int LINES_PER_THREAD = 4000;
+static const size_t FILLER_CHARS = 1000;
+
+static std::wstring Filler(int nThread) {
+    return std::wstring(FILLER_CHARS, (wchar_t)(L'a' + nThread));
+}
+
+static HANDLE g_hGo;
+
+// Long lines, so that a buffer shared between calls would be overwritten mid-line.
 static DWORD WINAPI TraceManyLines(LPVOID lpParameter) {
-    const wchar_t* name = (const wchar_t*)lpParameter;
-    for (int i = 0; i < 300; i++)
-        TraceLog(L"%s line %d", name, i);
+    int nThread = (int)(INT_PTR)lpParameter;
+    std::wstring filler = Filler(nThread);
+    WaitForSingleObject(g_hGo, INFINITE);
+    for (int i = 0; i < LINES_PER_THREAD; i++)
+        TraceLog(L"%d %s %d", nThread, filler.c_str(), i);
     return 0;
 }
 
-TEST_F(Trace, TwoThreadsTracingAtOnceKeepEveryLineWhole) {
+TEST_F(Trace, ThreadsTracingAtOnceKeepEveryLineWhole) {
     At(9, 5, 3);
-    HANDLE threads[2] = {
-        CreateThread(NULL, 0, TraceManyLines, (LPVOID)L"first", 0, NULL),
-        CreateThread(NULL, 0, TraceManyLines, (LPVOID)L"second", 0, NULL),
-    };
-    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
-    CloseHandle(threads[0]);
-    CloseHandle(threads[1]);
+    g_hGo = CreateEventW(NULL, TRUE, FALSE, NULL);
+    HANDLE threads[TRACING_THREADS];
+    for (int t = 0; t < TRACING_THREADS; t++)
+        threads[t] = CreateThread(NULL, 0, TraceManyLines, (LPVOID)(INT_PTR)t, 0, NULL);
+    SetEvent(g_hGo);
+    WaitForMultipleObjects(TRACING_THREADS, threads, TRUE, INFINITE);
+    for (HANDLE h : threads)
+        CloseHandle(h);
+    CloseHandle(g_hGo);
+
+    std::multiset<std::string> lines;
+    const std::string start = "\r\n[Zorvik] ";
     std::string text = Written();
-    EXPECT_EQ(trace_capture::Count(text, "\r\n[Zorvik] "), 600u);
-    for (const char* name : {"first", "second"}) {
-        for (int i = 0; i < 300; i++) {
-            std::string line = std::string("\r\n[Zorvik] 09:05:03 ") + name + " line " +
+    for (size_t at = text.find(start); at != std::string::npos;) {
+        size_t next = text.find(start, at + start.size());
+        lines.insert(text.substr(at, next == std::string::npos ? next : next - at));
+        at = next;
+    }
+    EXPECT_EQ(lines.size(), (size_t)(TRACING_THREADS * LINES_PER_THREAD));
+    for (int t = 0; t < TRACING_THREADS; t++) {
+        std::wstring wide = Filler(t);
+        std::string filler(wide.begin(), wide.end());
+        for (int i = 0; i < LINES_PER_THREAD; i++) {
+            std::string line = start + "09:05:03 " + std::to_string(t) + " " + filler + " " +
                                std::to_string(i) + "\r\n";
-            ASSERT_EQ(trace_capture::Count(text, line), 1u) << line;
+            ASSERT_EQ(lines.count(line), 1u) << "thread " << t << " line " << i;
         }
     }
 }
