@@ -160,8 +160,8 @@ static void FixCrc(Bytes& png, const Chunk& c) {
         png[c.crc() + i] = (char)(crc >> (24 - 8 * i));
 }
 
-// A 24-bit BMP of cx x cy: its decoder reads the pixels only when they are copied out, so a cut
-// in them fails late, after the bitmap exists.
+// A 24-bit BMP of cx x cy: Wine's BMP decoder reads the pixels only when they are copied out, so a
+// cut in them fails late, after the bitmap exists.
 static Bytes Bmp(int cx, int cy) {
     const DWORD stride = (cx * 3 + 3) & ~3u;
     BITMAPFILEHEADER fh = {};
