@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "scene.h"
 #include "startup.h"
 #include "torch.h"
+
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 // ---- Debug output -----------------------------------------------------------------------------
 
@@ -411,6 +415,18 @@ class DialTest : public ::testing::Test {
         return shot;
     }
 
+    static LPARAM At(int x, int y) { return MAKELPARAM((WORD)x, (WORD)(SHORT)y); }
+    void Press(int x, int y) { SendMessageW(hwndItem, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y)); }
+    void Release(int x, int y) { SendMessageW(hwndItem, WM_LBUTTONUP, 0, At(x, y)); }
+    void Tap(int x, int y) {
+        Press(x, y);
+        Release(x, y);
+    }
+    void Paint() {
+        InvalidateRect(hwndItem, NULL, FALSE);
+        UpdateWindow(hwndItem);
+    }
+
     bool RepaintRequested() { return GetUpdateRect(hwndItem, NULL, FALSE) != 0; }
 
     // True when the auto-off timer was armed; it is stopped by asking.
@@ -422,4 +438,25 @@ inline double NowMs() {
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&t);
     return t.QuadPart * 1000.0 / (double)f.QuadPart;
+}
+
+inline std::set<DWORD> ThreadsOfThisProcess() {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 te = {};
+    te.dwSize = sizeof te;
+    std::set<DWORD> ids;
+    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+        if (te.th32OwnerProcessID == GetCurrentProcessId())
+            ids.insert(te.th32ThreadID);
+    CloseHandle(snap);
+    return ids;
+}
+
+// The threads in `after` that were not in `before`.
+inline std::set<DWORD> NewThreads(const std::set<DWORD>& before, const std::set<DWORD>& after) {
+    std::set<DWORD> added;
+    for (DWORD id : after)
+        if (!before.count(id))
+            added.insert(id);
+    return added;
 }

@@ -76,9 +76,6 @@ TEST(Gesture, EachPressAndReleaseGivesItsTargetAndPowerHit) {
 
 class GestureWindow : public DialTest {
   protected:
-    static LPARAM At(int x, int y) { return MAKELPARAM((WORD)x, (WORD)(SHORT)y); }
-    void Press(int x, int y) { SendMessageW(hwndItem, WM_LBUTTONDOWN, MK_LBUTTON, At(x, y)); }
-    void Release(int x, int y) { SendMessageW(hwndItem, WM_LBUTTONUP, 0, At(x, y)); }
     // A timer left over from before fires within this; a restarted one does not.
     static constexpr UINT SHORT_TIMER_MS = 40;
     bool TimerFiredSince() {
