@@ -1,6 +1,8 @@
-// The home screen: under every program until the End key (F4), the LED panel's button or a
-// driver's command brings it forward, which makes the program inactive as on the device. A tap
-// on a program's tile, or on the left soft key, brings that program back.
+// The home screen: the End key (F4), the LED panel's button or a driver's command brings it in
+// front of the running program, which makes the program inactive as on the device. A tap on a
+// program's tile, or on the left soft key, brings that program back. Out of sight it is hidden
+// rather than lowered: Wine does not restack X windows downwards, so a lowered window would
+// still cover the program on the X screen.
 #include "shell.h"
 
 #include <vector>
@@ -66,22 +68,24 @@ static void ShowHome() {
         hwndFront = GetAncestor(hwndFront, GA_ROOTOWNER);
     if (hwndFront && hwndFront != g_hwndHome && HsShell_IsProgramWindow(hwndFront))
         g_hwndReturn = hwndFront;
-    SetWindowPos(g_hwndHome, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(g_hwndHome, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(g_hwndHome);
     InvalidateRect(g_hwndHome, NULL, FALSE);
 }
 
+// The program becomes active before the home screen goes, so nothing else is activated between.
 static void ReturnTo(HWND hwnd) {
-    if (!hwnd || !IsWindow(hwnd))
-        return;
-    SetWindowPos(g_hwndHome, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    HsShell_BringForward(hwnd);
-    SetForegroundWindow(hwnd);
+    if (hwnd && IsWindow(hwnd)) {
+        HsShell_BringForward(hwnd);
+        SetForegroundWindow(hwnd);
+    }
+    SetWindowPos(g_hwndHome, NULL, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     g_hwndReturn = NULL;
 }
 
 void ToggleHome() {
-    if (GetForegroundWindow() == g_hwndHome)
+    if (IsWindowVisible(g_hwndHome))
         ReturnTo(ReturnTarget());
     else
         ShowHome();
@@ -213,9 +217,6 @@ HWND CreateHomeScreen(HINSTANCE hInst) {
     if (!g_hwndHome)
         return NULL;
     PlaceHomeScreen(g_hwndHome);
-    // Under whatever program already runs, without taking the foreground from it.
-    SetWindowPos(g_hwndHome, HWND_BOTTOM, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     RegisterHotKey(g_hwndHome, HOTKEY_END, 0, VK_F4);
     return g_hwndHome;
 }

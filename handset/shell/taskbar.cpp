@@ -12,8 +12,8 @@ static int g_cxScreen, g_cyScreen;
 void PlaceTaskBar(HWND hwnd) {
     RECT rc;
     HsShell_TaskBarRect(&rc);
-    SetWindowPos(hwnd, HWND_TOPMOST, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                 SWP_NOACTIVATE);
+    SetWindowPos(hwnd, NULL, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The title of the program in front: its top-level window, or the owner of an owned one.
@@ -108,9 +108,10 @@ HWND CreateTaskBar(HINSTANCE hInst) {
         return NULL;
     RECT rc;
     HsShell_TaskBarRect(&rc);
-    HWND hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW,
-                                HS_CLASS_TASKBAR, L"", WS_POPUP, rc.left, rc.top,
-                                rc.right - rc.left, rc.bottom - rc.top, NULL, NULL, hInst, NULL);
+    // Not topmost: nothing overlaps it, and Wine restacks X windows only for the top one.
+    HWND hwnd = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, HS_CLASS_TASKBAR, L"",
+                                WS_POPUP, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                                NULL, NULL, hInst, NULL);
     if (!hwnd)
         return NULL;
     g_cxScreen = HsGetSystemMetrics(SM_CXSCREEN);

@@ -44,7 +44,7 @@ class MenuBar : public ::testing::Test {
     WORD CommandAfter(POINT down, POINT up) {
         RecordLog().clear();
         Swipe(down, up);
-        PumpUntil([] { return Received(WM_COMMAND); }, 500);
+        PumpUntil([] { return Received(WM_COMMAND); }, 300);
         for (const Recorded& r : RecordLog())
             if (r.message == WM_COMMAND)
                 return LOWORD(r.wParam);

@@ -1,0 +1,134 @@
+// The shell program beside the one under test: the home screen takes the foreground and gives
+// it back as on the device, the task bar names the program in front, the LED panel shows the
+// chip on GPIO 159.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell_test.h"
+
+static constexpr DWORD SHELL_WAIT_MS = 20000;
+static const POINT HOME_SOFT_KEY = {120, 774};
+static const POINT PANEL_HOME_BUTTON = {560, 764};
+static const POINT PANEL_LED = {560, 130};
+
+static std::wstring TextOf(const wchar_t* shellClass) {
+    WCHAR sz[128] = {};
+    GetWindowTextW(FindWindowW(shellClass, NULL), sz, 128);
+    return sz;
+}
+
+static void PressEndKey() {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = VK_F4;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof in[0]);
+}
+
+class Shell : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(
+            PumpUntil([] { return FindWindowW(HS_CLASS_LEDPANEL, NULL) != NULL; }, SHELL_WAIT_MS))
+            << "the shell program is not running";
+    }
+};
+
+TEST_F(Shell, HomeScreenMakesTheProgramInactiveAndGoingBackActiveAgain) {
+    struct Way {
+        const char* what;
+        void (*go)();
+        void (*back)();
+    };
+    const Way ways[] = {
+        {"driver commands", [] { HsShell_ShowHome(0); }, [] { HsShell_ReturnFromHome(0); }},
+        {"LED panel button, then the home screen's soft key", [] { Tap(PANEL_HOME_BUTTON); },
+         [] { Tap(HOME_SOFT_KEY); }},
+        {"End key both ways", PressEndKey, PressEndKey},
+    };
+    HWND hwnd = CreateProgramWindow(L"Torch under test");
+    ASSERT_TRUE(hwnd);
+    SetForegroundWindow(hwnd);
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        ASSERT_TRUE(PumpUntil([&] { return TextOf(HS_CLASS_TASKBAR) == L"Torch under test"; }));
+        RecordLog().clear();
+
+        w.go();
+        ASSERT_TRUE(PumpUntil([] { return CountActivations(WA_INACTIVE) > 0; }));
+        HWND hwndHome = FindWindowW(HS_CLASS_HOME, NULL);
+        EXPECT_EQ(GetForegroundWindow(), hwndHome);
+        EXPECT_TRUE(IsAbove(hwndHome, hwnd));
+        EXPECT_EQ(RecordLog()[0].lParam, 0) << "the home screen is another process";
+        EXPECT_TRUE(PumpUntil([] { return TextOf(HS_CLASS_TASKBAR) == L"Start"; }));
+
+        w.back();
+        ASSERT_TRUE(PumpUntil([] { return CountActivations(WA_ACTIVE) > 0; }));
+        PumpFor(100);
+        ASSERT_EQ(RecordLog().size(), 2u);
+        EXPECT_EQ(LOWORD(RecordLog()[0].wParam), WA_INACTIVE);
+        EXPECT_EQ(LOWORD(RecordLog()[1].wParam), WA_ACTIVE);
+        EXPECT_EQ(GetForegroundWindow(), hwnd);
+        EXPECT_FALSE(IsWindowVisible(hwndHome));
+    }
+    DestroyWindow(hwnd);
+}
+
+typedef int(WINAPI* PFN_ENABLE)(int);
+typedef int(WINAPI* PFN_DEGREE)(unsigned);
+
+static int Brightness(POINT pt) {
+    HDC hdcScreen = GetDC(NULL);
+    HDC hdc = CreateCompatibleDC(hdcScreen);
+    HBITMAP hbm = CreateCompatibleBitmap(hdcScreen, 1, 1);
+    HGDIOBJ hOld = SelectObject(hdc, hbm);
+    BitBlt(hdc, 0, 0, 1, 1, hdcScreen, pt.x, pt.y, SRCCOPY);
+    COLORREF c = GetPixel(hdc, 0, 0);
+    SelectObject(hdc, hOld);
+    DeleteObject(hbm);
+    DeleteDC(hdc);
+    ReleaseDC(NULL, hdcScreen);
+    return GetRValue(c) + GetGValue(c) + GetBValue(c);
+}
+
+TEST_F(Shell, LedPanelBesideTheScreenShowsWhatTheChipDecoded) {
+    HWND hwndPanel = FindWindowW(HS_CLASS_LEDPANEL, NULL);
+    RECT rc;
+    GetWindowRect(hwndPanel, &rc);
+    EXPECT_EQ(rc.left, HsGetSystemMetrics(SM_CXSCREEN)) << "outside the program's screen";
+    EXPECT_EQ(rc.right - rc.left, HS_LEDPANEL_WIDTH);
+
+    HMODULE hLib = LoadLibraryW(L"ZorvikLib.dll");
+    ASSERT_TRUE(hLib);
+    PFN_ENABLE enable = (PFN_ENABLE)(void*)GetProcAddress(hLib, "EnableFlashLight");
+    PFN_DEGREE degree = (PFN_DEGREE)(void*)GetProcAddress(hLib, "SetFlashLightDegree");
+    ASSERT_TRUE(enable && degree);
+    const int dark = Brightness(PANEL_LED);
+
+    struct Step {
+        const char* what;
+        int mode;      // EnableFlashLight argument, or -1
+        unsigned code; // SetFlashLightDegree argument, or 0
+        const wchar_t* shown;
+    };
+    const Step steps[] = {
+        {"lit at the middle level", 3, 159, L"LED on, code 159"},
+        {"brighter", -1, 239, L"LED on, code 239"},
+        {"switched off", 0, 0, L"LED off"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.mode >= 0)
+            enable(s.mode);
+        if (s.code)
+            degree(s.code);
+        EXPECT_TRUE(PumpUntil([&] { return TextOf(HS_CLASS_LEDPANEL) == s.shown; }));
+        PumpFor(100);
+        if (s.mode == 0)
+            EXPECT_LE(Brightness(PANEL_LED), dark + 30);
+        else
+            EXPECT_GT(Brightness(PANEL_LED), dark + 300);
+    }
+    FreeLibrary(hLib);
+}
