@@ -2,7 +2,7 @@
 // and a Home button. It lies right of the simulated screen, outside what programs see.
 #include "shell.h"
 
-#include "gpio_backend.h"
+#include "wire.h"
 
 static constexpr UINT_PTR LED_TIMER = 1;
 static constexpr UINT LED_POLL_MS = 50;
@@ -21,24 +21,53 @@ void PlaceLedPanel(HWND hwnd) {
                  HsGetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The wire's clock starts with the first process that opens it; leave that to the program.
-static bool WireExists() {
+// The chip as the shared wire holds it, read without the wire's lock: the GPIO driver in the
+// program keeps the model current, and a reader holding the lock could stall a pulse train.
+// The wire is opened, never created, so its clock starts with the program's first request.
+static const WireHeader* MapWire() {
+    static const WireHeader* s_pWire;
+    if (s_pWire)
+        return s_pWire;
     WCHAR szPath[MAX_PATH];
     DWORD n = GetEnvironmentVariableW(L"ZORVIK_WIRE", szPath, MAX_PATH);
-    return n == 0 || (n < MAX_PATH && GetFileAttributesW(szPath) != INVALID_FILE_ATTRIBUTES);
+    HANDLE hMap = NULL;
+    if (n == 0) {
+        hMap = OpenFileMappingW(FILE_MAP_READ, FALSE, L"ZorvikHandsetWire");
+    } else if (n < MAX_PATH) {
+        HANDLE hFile = CreateFileW(szPath, GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (hFile == INVALID_HANDLE_VALUE)
+            return NULL;
+        if (GetFileSize(hFile, NULL) >= sizeof(WireHeader))
+            hMap = CreateFileMappingW(hFile, NULL, PAGE_READONLY, 0, 0, NULL);
+        CloseHandle(hFile);
+    }
+    if (!hMap)
+        return NULL;
+    const WireHeader* h = static_cast<const WireHeader*>(
+        MapViewOfFile(hMap, FILE_MAP_READ, 0, 0, sizeof(WireHeader)));
+    CloseHandle(hMap);
+    if (h && h->magic != (LONG)WIRE_MAGIC) {
+        UnmapViewOfFile(h);
+        h = NULL;
+    }
+    s_pWire = h;
+    return h;
 }
 
 static void Poll(HWND hwnd) {
-    if (!WireExists())
+    const WireHeader* h = MapWire();
+    if (!h)
         return;
-    ChipModel chip;
-    GpioBackend_Chip(&chip);
-    if (chip.ledOn == g_bLedOn && (!chip.ledOn || chip.ledCode == g_nLedCode) &&
-        chip.violations == g_nViolations)
+    const volatile ChipModel& chip = h->chip;
+    int bOn = chip.ledOn, nCode = chip.ledCode;
+    long long nViolations = chip.violations;
+    if (bOn == g_bLedOn && (!bOn || nCode == g_nLedCode) && nViolations == g_nViolations)
         return;
-    g_bLedOn = chip.ledOn;
-    g_nLedCode = chip.ledCode;
-    g_nViolations = chip.violations;
+    g_bLedOn = bOn;
+    g_nLedCode = nCode;
+    g_nViolations = nViolations;
     WCHAR sz[64];
     if (g_bLedOn)
         wsprintfW(sz, L"LED on, code %d", g_nLedCode);

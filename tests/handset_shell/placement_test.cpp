@@ -169,3 +169,30 @@ TEST_F(Placement, SecondInstanceBringsTheFirstForwardAndBackQuitsIt) {
     EXPECT_EQ(ExitCodeAfter(hFirst, 10000), 0u);
     CloseHandle(hFirst);
 }
+
+TEST_F(Placement, SoftKeyBarFollowsTheTurnToPortrait) {
+    Layout l = ExpectedLayout();
+    if (l.cx <= l.cy)
+        GTEST_SKIP() << "needs a landscape screen at start";
+    HWND hwnd = Keep(CreateProgramWindow(L"Turned"));
+    SHMENUBARINFO mbi = {};
+    mbi.cbSize = 36;
+    mbi.hwndParent = hwnd;
+    mbi.nToolBarId = 102;
+    mbi.hInstRes = GetModuleHandleW(NULL);
+    ASSERT_TRUE(SHCreateMenuBar(&mbi));
+    const int bar = 26 * l.zoom;
+    RECT rc;
+    GetWindowRect(mbi.hwndMB, &rc);
+    const RECT landscape = {0, l.cy - bar, l.cx, l.cy};
+    EXPECT_TRUE(EqualRect(&rc, &landscape));
+
+    DEVMODEW dm = {};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_DISPLAYORIENTATION;
+    dm.dmDisplayOrientation = DMDO_DEFAULT;
+    ASSERT_EQ(HsChangeDisplaySettingsEx(NULL, &dm, NULL, 0, NULL), DISP_CHANGE_SUCCESSFUL);
+    GetWindowRect(mbi.hwndMB, &rc);
+    const RECT portrait = {0, l.cx - bar, l.cy, l.cx};
+    EXPECT_TRUE(EqualRect(&rc, &portrait));
+}
