@@ -30,4 +30,9 @@
 #define CreateCompatibleBitmap HsCreateCompatibleBitmap
 #define CreateThread HsCreateThread
 
+// The desktop headers name the unrotated orientation DMDO_DEFAULT.
+#ifndef DMDO_0
+#define DMDO_0 DMDO_DEFAULT
+#endif
+
 #endif

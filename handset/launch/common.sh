@@ -82,7 +82,15 @@ REG
 # The pictures the program reads from \Windows.
 install_art() {
   [ -d "$BUILD/art" ] || return 0
-  cp -u "$BUILD"/art/FL_*.png "$PREFIX_DIR/drive_c/windows/" 2>/dev/null || true
+  # Copied under a temporary name and renamed, so a program running beside never reads half a file.
+  local f dest
+  for f in "$BUILD"/art/FL_*.png; do
+    [ -f "$f" ] || continue
+    dest=$PREFIX_DIR/drive_c/windows/$(basename "$f")
+    [ "$dest" -nt "$f" ] && continue
+    cp "$f" "$dest.$$.tmp" && mv -f "$dest.$$.tmp" "$dest"
+  done
+  return 0
 }
 
 # Wine's helpers inherit the pipes of the first program that starts them, which stalls ctest;
@@ -236,9 +244,11 @@ handset_end() {
   stop_display
 }
 
-handset_program() { # a bare name is one of the built programs
+handset_program() { # a bare name is one of the built programs; a path is made absolute
   if [[ "$1" != */* ]] && [ -f "$BIN/$1" ]; then
     printf '%s' "$BIN/$1"
+  elif [[ "$1" == */* ]]; then
+    realpath -m "$1"
   else
     printf '%s' "$1"
   fi

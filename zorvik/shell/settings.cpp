@@ -8,7 +8,6 @@ static const WCHAR c_szDisplayKey[] = L"Drivers\\Display\\GPE";
 static const WCHAR c_szLogicalPixelsX[] = L"LogicalPixelsX";
 static constexpr DWORD HIGH_RES_LOGICAL_PIXELS = 192;
 // DMDO_0: the display's own, unrotated orientation.
-static constexpr DWORD ORIENTATION_UNROTATED = 0;
 
 static void LockPortrait() {
     int cx = GetSystemMetrics(SM_CXSCREEN);
@@ -19,7 +18,7 @@ static void LockPortrait() {
     ZeroMemory(&dm, sizeof dm);
     dm.dmSize = sizeof dm;
     dm.dmFields = DM_DISPLAYORIENTATION;
-    dm.dmDisplayOrientation = ORIENTATION_UNROTATED;
+    dm.dmDisplayOrientation = DMDO_0;
     ChangeDisplaySettingsEx(NULL, &dm, NULL, 0, NULL);
 }
 
