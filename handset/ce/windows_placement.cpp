@@ -1,6 +1,7 @@
 // Top-level window placement as on the device, and SetForegroundWindow with the low bit set.
 #define CECORE_BUILD
 #include "hsshell.h"
+#include "surface_flush.h"
 
 // CE draws no frame around a program's top-level window; desktop Win32 would add one, and a
 // caption to every overlapped window.
@@ -29,8 +30,10 @@ CECORE_API HWND WINAPI HsCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, L
     }
     HWND hwnd = CreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth,
                                 nHeight, hWndParent, hMenu, hInstance, lpParam);
-    if (hwnd && bPlace)
+    if (hwnd && bPlace) {
         HsShell_MarkProgramWindow(hwnd);
+        StartSurfaceFlush();
+    }
     return hwnd;
 }
 

@@ -15,8 +15,11 @@ rc=$?
 [ "$(identify -format '%wx%h' "$out/screen.png" 2>/dev/null)" = 480x800 ] ||
   fail "no 480 x 800 screenshot"
 grep -q "LED on, code 159" "$out/log" || fail "the LED never lit at code 159"
+# What the demonstration's last frame drew on the screen: the lens lit (near white), not dark.
+lens=$(convert "$out/screen.png" -crop 20x20+234+230 +repage -colorspace gray -format '%[fx:mean]' info:)
+awk -v m="$lens" 'BEGIN { exit !(m > 0.8) }' || fail "the screen does not show the light on ($lens)"
 [ "$(grep -E '^LED ' "$out/log" | tail -n 1)" = "LED off" ] || fail "the LED was left on"
 grep -q "Zorvik" "$out/trace.txt" || fail "no debug output in the trace"
 # Exit code 0 counts only if it came from the tap on "Back", not from a program that ended early.
 grep -q "ended before the run was over" "$out/log" && fail "the program ended by itself"
-echo "main job: exit code 0, screenshot 480 x 800, LED lit at 159 and off at the end"
+echo "main job: exit code 0, screenshot 480 x 800 lit, LED lit at 159 and off at the end"

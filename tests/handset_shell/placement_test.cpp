@@ -196,3 +196,46 @@ TEST_F(Placement, SoftKeyBarFollowsTheTurnToPortrait) {
     const RECT portrait = {0, l.cx - bar, l.cy, l.cx};
     EXPECT_TRUE(EqualRect(&rc, &portrait));
 }
+
+static COLORREF ScreenPixel(POINT pt) {
+    HDC hdcScreen = GetDC(NULL);
+    HDC hdc = CreateCompatibleDC(hdcScreen);
+    HBITMAP hbm = CreateCompatibleBitmap(hdcScreen, 1, 1);
+    HGDIOBJ hOld = SelectObject(hdc, hbm);
+    BitBlt(hdc, 0, 0, 1, 1, hdcScreen, pt.x, pt.y, SRCCOPY);
+    COLORREF c = GetPixel(hdc, 0, 0);
+    SelectObject(hdc, hOld);
+    DeleteObject(hbm);
+    DeleteDC(hdc);
+    ReleaseDC(NULL, hdcScreen);
+    return c;
+}
+
+static DWORD WINAPI PaintRed(LPVOID param) {
+    HWND hwnd = (HWND)param;
+    HDC hdc = GetDC(hwnd);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    HBRUSH hbr = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(hdc, &rc, hbr);
+    DeleteObject(hbr);
+    ReleaseDC(hwnd, hdc);
+    return 0;
+}
+
+// The torch's start-up thread draws dial frames straight into its window while the
+// user-interface thread waits in GetMessage.
+TEST_F(Placement, WhatAnotherThreadDrawsReachesTheScreen) {
+    HWND hwnd = Keep(CreateProgramWindow(L"Drawn from a thread"));
+    UpdateWindow(hwnd);
+    PumpFor(200);
+    const POINT inside = {240, 400};
+    ASSERT_EQ(ScreenPixel(inside), RGB(255, 255, 255));
+    for (int i = 0; i < 3; i++) {
+        HANDLE hThread = CreateThread(NULL, 0, PaintRed, hwnd, 0, NULL);
+        WaitForSingleObject(hThread, INFINITE);
+        CloseHandle(hThread);
+    }
+    Sleep(300);
+    EXPECT_EQ(ScreenPixel(inside), RGB(255, 0, 0));
+}
