@@ -23,7 +23,8 @@ struct SoftKey {
 };
 
 struct MenuBar {
-    HWND hwndOwner;
+    HWND hwndOwner;  // the top-level window the bar belongs to
+    HWND hwndNotify; // the window that asked for it, which gets the commands
     int nZoom;
     int nPressed; // key held down, -1 when none
     std::vector<SoftKey> keys;
@@ -163,7 +164,7 @@ static LRESULT CALLBACK MenuBarWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPAR
             return 0;
         // The owner may destroy the bar while it handles the command: nothing of the bar is
         // touched after the send.
-        SendMessageW(bar->hwndOwner, WM_COMMAND, MAKEWPARAM(bar->keys[i].wCommand, 0), 0);
+        SendMessageW(bar->hwndNotify, WM_COMMAND, MAKEWPARAM(bar->keys[i].wCommand, 0), 0);
         return 0;
     }
     case WM_CAPTURECHANGED:
@@ -195,7 +196,7 @@ CECORE_API BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi) {
     if ((pmbi->cbSize != DEVICE_MENUBARINFO_SIZE && pmbi->cbSize != sizeof(SHMENUBARINFO)) ||
         !IsWindow(pmbi->hwndParent))
         return FALSE;
-    MenuBar bar{GetAncestor(pmbi->hwndParent, GA_ROOT), HsShell_Zoom(), -1, {}};
+    MenuBar bar{GetAncestor(pmbi->hwndParent, GA_ROOT), pmbi->hwndParent, HsShell_Zoom(), -1, {}};
     if (!(pmbi->dwFlags & SHCMBF_EMPTYBAR) &&
         !ReadTemplate(pmbi->hInstRes, pmbi->nToolBarId, &bar.keys))
         return FALSE;
