@@ -1,0 +1,860 @@
+// Soak driver: the real Zorvik.exe on the handset fed seeded random input (taps everywhere,
+// swipes, held presses, bursts during turns and the demonstration, the home screen, setting
+// changes, the auto-off timer), checked after every settle against a model, the chip and the
+// screen, with the program's handles and threads watched.
+//   soak.exe [--events N] [--seed S] [--seconds T] [--events-per-run N]
+// Exit code 0 when every check held.
+#include <windows.h>
+#include <winternl.h>
+#include <tlhelp32.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gpio_backend.h"
+#include "hsshell.h"
+#include "soak_model.h"
+
+using soak::Rect;
+using soak::Torch;
+
+static constexpr DWORD START_TIMEOUT_MS = 60000;
+static constexpr DWORD SETTLE_TIMEOUT_MS = 20000;
+static constexpr DWORD QUIET_MS = 120;
+static constexpr int QUIET_ROUNDS = 2;
+static constexpr DWORD EXIT_TIMEOUT_MS = 20000;
+// The demonstration's steps; taps stop well before the last ones so none is handled after it.
+static constexpr int DEMO_STEPS = 11;
+static constexpr int DEMO_STEPS_BEFORE_TAPS_STOP = 8;
+static constexpr int SCREEN_CX = 480;
+static constexpr int SCREEN_CY = 800;
+static constexpr int PANEL_RIGHT = SCREEN_CX + HS_LEDPANEL_WIDTH;
+static constexpr UINT SETTINGCHANGE_AFTER_TURN = 0x3002;
+// Handles a settle may show above the start: objects of a paint in flight, none that pile up.
+static constexpr long GDI_SLACK = 8;
+static constexpr long USER_SLACK = 1;
+static constexpr long KERNEL_SLACK = 8;
+// A screen must be this much nearer its state's picture than any other state's.
+static constexpr double PICTURE_MARGIN = 2.0;
+static constexpr double DISTINCT_PICTURES = 1.5;
+
+// ---- reporting ---------------------------------------------------------------------------
+
+static int g_failures;
+static long g_events, g_settles, g_mismatches;
+static std::string g_lastEvents;
+
+static void Fail(const char* fmt, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    printf("FAIL after event %ld: %s\n  recent: %s\n", g_events, text, g_lastEvents.c_str());
+    fflush(stdout);
+    g_failures++;
+}
+
+static void Note(const std::string& what) {
+    g_lastEvents += what + "; ";
+    if (g_lastEvents.size() > 600)
+        g_lastEvents.erase(0, g_lastEvents.size() - 600);
+}
+
+// ---- the program as a process ------------------------------------------------------------
+
+struct Program {
+    PROCESS_INFORMATION pi{};
+    std::wstring trace;
+    HWND main = NULL, item = NULL;
+    RECT rcItem{}; // on the screen
+};
+
+static std::wstring BinDir() {
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(NULL, path, MAX_PATH);
+    std::wstring s = path;
+    return s.substr(0, s.find_last_of(L"\\/") + 1);
+}
+
+static std::string ReadText(const std::wstring& path) {
+    std::string text;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                           OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return text;
+    char buf[65536];
+    DWORD got;
+    while (ReadFile(h, buf, sizeof buf, &got, NULL) && got > 0)
+        text.append(buf, got);
+    CloseHandle(h);
+    return text;
+}
+
+static LONGLONG FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a))
+        return -1;
+    return ((LONGLONG)a.nFileSizeHigh << 32) | a.nFileSizeLow;
+}
+
+static size_t Count(const std::string& text, const char* what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+static bool Start(Program& p, int run) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    p.trace = std::wstring(temp) + L"zorvik-soak-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+              std::to_wstring(run) + L".trace";
+    DeleteFileW(p.trace.c_str());
+    SetEnvironmentVariableW(L"ZORVIK_TRACE", p.trace.c_str());
+    std::wstring exe = BinDir() + L"Zorvik.exe";
+    std::wstring cmd = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    return CreateProcessW(exe.c_str(), &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &p.pi);
+}
+
+static HWND MainWindowOf(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } s{pid, NULL};
+    EnumWindows(
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            Search* s = (Search*)lParam;
+            DWORD owner = 0;
+            wchar_t cls[64];
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == s->pid && GetClassNameW(hwnd, cls, 64) &&
+                !lstrcmpW(cls, L"ZorvikMainClass")) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        (LPARAM)&s);
+    return s.found;
+}
+
+template <typename Condition> static bool WaitFor(Condition condition, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+static bool Exited(const Program& p) {
+    return WaitForSingleObject(p.pi.hProcess, 0) == WAIT_OBJECT_0;
+}
+
+// ---- what the program holds --------------------------------------------------------------
+
+struct Holdings {
+    long gdi = 0, user = 0, kernel = 0, threads = 0, windows = 0;
+};
+
+static long CountWindows(DWORD pid) {
+    struct Counter {
+        DWORD pid;
+        long n;
+    } c{pid, 0};
+    EnumWindows(
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            Counter* c = (Counter*)lParam;
+            DWORD owner = 0;
+            GetWindowThreadProcessId(hwnd, &owner);
+            if (owner == c->pid) {
+                c->n++;
+                EnumChildWindows(
+                    hwnd,
+                    [](HWND, LPARAM l) -> BOOL {
+                        ((Counter*)l)->n++;
+                        return TRUE;
+                    },
+                    lParam);
+            }
+            return TRUE;
+        },
+        (LPARAM)&c);
+    return c.n;
+}
+
+static long CountThreads(DWORD pid) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE)
+        return -1;
+    THREADENTRY32 te{};
+    te.dwSize = sizeof te;
+    long n = 0;
+    for (BOOL ok = Thread32First(snap, &te); ok; ok = Thread32Next(snap, &te))
+        if (te.th32OwnerProcessID == pid)
+            n++;
+    CloseHandle(snap);
+    return n;
+}
+
+// Wine keeps each process's GDI handle table in memory the process's PEB points at, with the
+// owner's id in every entry; GetGuiResources there counts nothing.
+struct GdiEntry {
+    UINT64 object;
+    ULONG owner;
+    USHORT unique;
+    UCHAR type;
+    UCHAR flags;
+    UINT64 user;
+};
+static constexpr size_t GDI_TABLE_ENTRIES = 0x10000;
+static constexpr size_t PEB_GDI_TABLE_OFFSET = 0xF8; // x64 PEB.GdiSharedHandleTable
+
+static long CountGdiFromTable(HANDLE hProcess, DWORD pid) {
+    PROCESS_BASIC_INFORMATION pbi{};
+    ULONG got = 0;
+    if (NtQueryInformationProcess(hProcess, ProcessBasicInformation, &pbi, sizeof pbi, &got) != 0)
+        return -1;
+    void* table = NULL;
+    SIZE_T read = 0;
+    if (!ReadProcessMemory(hProcess, (BYTE*)pbi.PebBaseAddress + PEB_GDI_TABLE_OFFSET, &table,
+                           sizeof table, &read) ||
+        !table)
+        return -1;
+    static std::vector<GdiEntry> entries(GDI_TABLE_ENTRIES);
+    if (!ReadProcessMemory(hProcess, table, entries.data(), entries.size() * sizeof(GdiEntry),
+                           &read))
+        return -1;
+    long n = 0;
+    for (const GdiEntry& e : entries)
+        if (e.type != 0 && e.object != 0 && (e.owner & 0xFFFF) == (pid & 0xFFFF))
+            n++;
+    return n;
+}
+
+static Holdings Hold(const Program& p) {
+    Holdings h;
+    h.gdi = (long)GetGuiResources(p.pi.hProcess, GR_GDIOBJECTS);
+    if (h.gdi == 0)
+        h.gdi = CountGdiFromTable(p.pi.hProcess, p.pi.dwProcessId);
+    h.user = (long)GetGuiResources(p.pi.hProcess, GR_USEROBJECTS);
+    h.windows = CountWindows(p.pi.dwProcessId);
+    DWORD handles = 0;
+    h.kernel = GetProcessHandleCount(p.pi.hProcess, &handles) ? (long)handles : -1;
+    h.threads = CountThreads(p.pi.dwProcessId);
+    return h;
+}
+
+static void PrintHoldings(const char* when, const Holdings& h) {
+    printf("  %s: GDI %ld, USER %ld, windows %ld, kernel handles %ld, threads %ld\n", when, h.gdi,
+           h.user, h.windows, h.kernel, h.threads);
+}
+
+// ---- input -------------------------------------------------------------------------------
+
+static void Button(DWORD flags) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    SendInput(1, &in, sizeof in);
+}
+
+static void MoveTo(POINT pt) {
+    SetCursorPos(pt.x, pt.y);
+    Sleep(5);
+}
+
+static void Down(POINT pt) {
+    MoveTo(pt);
+    Button(MOUSEEVENTF_LEFTDOWN);
+    Sleep(5);
+}
+
+static void Up(POINT pt) {
+    MoveTo(pt);
+    Button(MOUSEEVENTF_LEFTUP);
+    Sleep(5);
+}
+
+// ---- the screen --------------------------------------------------------------------------
+
+enum Place { ON_ITEM, ON_PROGRAM_ELSEWHERE, ON_SOFT_KEYS, OUTSIDE };
+
+struct Screen {
+    RECT item{};     // the item window on the screen
+    RECT program{};  // the main window
+    RECT softKeys{}; // the soft-key bar, which takes the capture at a press
+    RECT backKey{};  // never tapped but to quit
+    RECT panelKey{}; // the LED panel's home button
+};
+
+static Place PlaceOf(const Screen& s, POINT pt) {
+    if (PtInRect(&s.item, pt))
+        return ON_ITEM;
+    if (PtInRect(&s.program, pt))
+        return ON_PROGRAM_ELSEWHERE;
+    if (PtInRect(&s.softKeys, pt))
+        return ON_SOFT_KEYS;
+    return OUTSIDE;
+}
+
+static bool Tappable(const Screen& s, POINT pt) {
+    return pt.x >= 0 && pt.y >= 0 && pt.x < PANEL_RIGHT && pt.y < SCREEN_CY &&
+           !PtInRect(&s.backKey, pt) && !PtInRect(&s.panelKey, pt);
+}
+
+// The dial and the power button as the screen shows them, every other pixel each way.
+struct Picture {
+    std::vector<int> grey;
+};
+static const RECT PICTURE_AREA = {120, 230, 370, 540}; // item window client coordinates
+static constexpr int PICTURE_STEP = 2;
+
+static Picture Capture(const Screen& s) {
+    Picture pic;
+    int cx = PICTURE_AREA.right - PICTURE_AREA.left, cy = PICTURE_AREA.bottom - PICTURE_AREA.top;
+    HDC hdcScreen = GetDC(NULL);
+    HDC hdc = CreateCompatibleDC(hdcScreen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = cx;
+    bi.bmiHeader.biHeight = -cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = NULL;
+    HBITMAP dib = CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
+    HGDIOBJ old = SelectObject(hdc, dib);
+    BitBlt(hdc, 0, 0, cx, cy, hdcScreen, s.item.left + PICTURE_AREA.left,
+           s.item.top + PICTURE_AREA.top, SRCCOPY);
+    GdiFlush();
+    const DWORD* px = (const DWORD*)bits;
+    for (int y = 0; y < cy; y += PICTURE_STEP)
+        for (int x = 0; x < cx; x += PICTURE_STEP) {
+            DWORD c = px[(size_t)y * cx + x];
+            pic.grey.push_back((int)((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)));
+        }
+    SelectObject(hdc, old);
+    DeleteObject(dib);
+    DeleteDC(hdc);
+    ReleaseDC(NULL, hdcScreen);
+    return pic;
+}
+
+static double Distance(const Picture& a, const Picture& b) {
+    if (a.grey.size() != b.grey.size() || a.grey.empty())
+        return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.grey.size(); i++)
+        sum += abs(a.grey[i] - b.grey[i]);
+    return sum / a.grey.size();
+}
+
+// ---- one run of the program --------------------------------------------------------------
+
+struct Run {
+    Program p;
+    Screen screen;
+    Torch model;
+    Picture pictures[3][2]; // [level][lit]
+    bool calibrated = false;
+    Holdings start;
+    long threadsAtRest = 0;
+    std::mt19937 rng;
+    int PowerWidth = 0, PowerHeight = 0;
+
+    int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    bool Chance(int percent) { return Rand(0, 99) < percent; }
+
+    POINT ItemPoint(int x, int y) const { return {screen.item.left + x, screen.item.top + y}; }
+};
+
+// Quiet: nothing new on the wire or in the trace, and the program answers, for a while.
+static bool Settle(Run& r) {
+    DWORD start = GetTickCount();
+    LONGLONG lastWire = -1, lastTrace = -2;
+    int quiet = 0;
+    while (GetTickCount() - start < SETTLE_TIMEOUT_MS) {
+        if (Exited(r.p))
+            return false;
+        DWORD_PTR result;
+        if (!SendMessageTimeoutW(r.p.item, WM_NULL, 0, 0, SMTO_NORMAL, SETTLE_TIMEOUT_MS, &result))
+            return false;
+        LONGLONG wire = GpioBackend_EventCount(), trace = FileSize(r.p.trace);
+        quiet = wire == lastWire && trace == lastTrace ? quiet + 1 : 0;
+        if (quiet >= QUIET_ROUNDS)
+            return true;
+        lastWire = wire;
+        lastTrace = trace;
+        Sleep(QUIET_MS);
+    }
+    return false;
+}
+
+static void CheckChip(Run& r, const char* where) {
+    ChipModel chip{};
+    GpioBackend_Chip(&chip);
+    bool want = r.model.LedOn();
+    bool ok = (chip.ledOn != 0) == want && (!want || (unsigned)chip.ledCode == r.model.LedCode());
+    if (!ok) {
+        g_mismatches++;
+        Fail("%s: chip LED %s code %d, expected %s (level %d, light %d, active %d)", where,
+             chip.ledOn ? "on" : "off", chip.ledCode, want ? "on" : "off", r.model.level,
+             r.model.lightOn, r.model.active);
+    }
+    if (chip.violations != 0)
+        Fail("%s: %lld protocol violations reached the chip", where, chip.violations);
+}
+
+static void CheckPicture(Run& r, const char* where) {
+    if (!r.calibrated || !r.model.active)
+        return;
+    Picture now = Capture(r.screen);
+    double want = Distance(now, r.pictures[r.model.level][r.model.lightOn]);
+    int bestLevel = -1, bestLit = -1;
+    double best = 1e18;
+    for (int l = 0; l < 3; l++)
+        for (int lit = 0; lit < 2; lit++) {
+            if (l == r.model.level && lit == (int)r.model.lightOn)
+                continue;
+            double d = Distance(now, r.pictures[l][lit]);
+            if (d < best) {
+                best = d;
+                bestLevel = l;
+                bestLit = lit;
+            }
+        }
+    if (!(want * PICTURE_MARGIN < best || want < 0.5)) {
+        g_mismatches++;
+        Fail("%s: the screen looks like level %d %s (%.2f) rather than level %d %s (%.2f)", where,
+             bestLevel, bestLit ? "lit" : "dark", best, r.model.level,
+             r.model.lightOn ? "lit" : "dark", want);
+    }
+}
+
+static void CheckHoldings(Run& r, const char* where) {
+    Holdings h = Hold(r.p);
+    if (h.gdi > r.start.gdi + GDI_SLACK || h.user > r.start.user + USER_SLACK ||
+        h.windows > r.start.windows + USER_SLACK ||
+        (r.start.kernel > 0 && h.kernel > r.start.kernel + KERNEL_SLACK) ||
+        h.threads > r.threadsAtRest) {
+        Fail("%s: the program holds more than at the start", where);
+        PrintHoldings("start", r.start);
+        PrintHoldings("now", h);
+    }
+}
+
+// After every settle: the chip and the screen show the model's state, nothing grows.
+static bool Check(Run& r, const char* where) {
+    if (!Settle(r)) {
+        Fail("%s: the program %s", where, Exited(r.p) ? "ended" : "did not settle");
+        return false;
+    }
+    g_settles++;
+    CheckChip(r, where);
+    CheckPicture(r, where);
+    if (r.calibrated)
+        CheckHoldings(r, where);
+    return true;
+}
+
+// ---- events ------------------------------------------------------------------------------
+
+// A release on the screen, as the program sees it: to the item window when it holds the capture
+// or lies under the point.
+static void Release(Run& r, bool captured, POINT down, POINT pt) {
+    if (PlaceOf(r.screen, down) == ON_SOFT_KEYS)
+        return;
+    if (captured || PlaceOf(r.screen, pt) == ON_ITEM)
+        r.model.Release(pt.x - r.screen.item.left, pt.y - r.screen.item.top);
+}
+
+static void Gesture(Run& r, POINT down, POINT up, DWORD holdMs) {
+    Down(down);
+    bool captured = PlaceOf(r.screen, down) == ON_ITEM;
+    if (captured)
+        r.model.Press(down.x - r.screen.item.left);
+    if (holdMs)
+        Sleep(holdMs);
+    Up(up);
+    Release(r, captured, down, up);
+    g_events++;
+}
+
+static POINT RandomScreenPoint(Run& r) {
+    for (;;) {
+        POINT pt = {r.Rand(0, PANEL_RIGHT - 1), r.Rand(0, SCREEN_CY - 1)};
+        if (Tappable(r.screen, pt))
+            return pt;
+    }
+}
+
+static POINT RandomItemPoint(Run& r) {
+    int cx = r.screen.item.right - r.screen.item.left;
+    int cy = r.screen.item.bottom - r.screen.item.top;
+    return r.ItemPoint(r.Rand(0, cx - 1), r.Rand(0, cy - 1));
+}
+
+// A point on, just inside or just outside one edge or corner of one of the touch areas.
+static POINT EdgePoint(Run& r) {
+    static const Rect levels[] = {{224, 250, 264, 290},
+                                  {174, 260, 214, 300},
+                                  {274, 260, 314, 300},
+                                  {136, 284, 176, 324},
+                                  {316, 284, 356, 324}};
+    int pick = r.Rand(0, 5);
+    Rect rc = pick < 5 ? levels[pick] : r.model.power;
+    int off = r.Rand(-1, 1);
+    int x, y;
+    switch (r.Rand(0, 4)) {
+    case 0:
+        x = rc.left + off, y = r.Rand(rc.top - 1, rc.bottom + 1);
+        break;
+    case 1:
+        x = rc.right + off, y = r.Rand(rc.top - 1, rc.bottom + 1);
+        break;
+    case 2:
+        x = r.Rand(rc.left - 1, rc.right + 1), y = rc.top + off;
+        break;
+    case 3:
+        x = r.Rand(rc.left - 1, rc.right + 1), y = rc.bottom + off;
+        break;
+    default:
+        x = (r.Chance(50) ? rc.left : rc.right) + off;
+        y = (r.Chance(50) ? rc.top : rc.bottom) + r.Rand(-1, 1);
+    }
+    return r.ItemPoint(x, y);
+}
+
+// A point inside the area that turns the dial to `target`, or on the power button.
+static POINT AreaCentre(const Run& r, const Rect& rc) {
+    return r.ItemPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+}
+
+static POINT PowerPoint(const Run& r) {
+    return AreaCentre(
+        r, {r.model.power.left, r.model.power.top, r.model.power.right, r.model.power.top + 40});
+}
+
+static void Tap(Run& r, POINT pt) {
+    Gesture(r, pt, pt, 0);
+}
+
+static void Swipe(Run& r) {
+    POINT down = RandomItemPoint(r);
+    int len = r.Chance(40) ? r.Rand(45, 56) : r.Rand(0, 470);
+    int dx = r.Chance(50) ? len : -len;
+    POINT up = {std::clamp<LONG>(down.x + dx, 0, PANEL_RIGHT - 1),
+                std::clamp<LONG>(down.y + r.Rand(-300, 300), 0, SCREEN_CY - 1)};
+    if (!Tappable(r.screen, up))
+        up = down;
+    Note("swipe " + std::to_string(up.x - down.x));
+    Gesture(r, down, up, r.Chance(10) ? r.Rand(100, 900) : 0);
+}
+
+// A finger that lands beside the dial and lifts on it: the dial measures from its last press.
+static void SwipeOntoTheDial(Run& r) {
+    POINT down = RandomScreenPoint(r);
+    if (PlaceOf(r.screen, down) == ON_ITEM)
+        return;
+    POINT up = RandomItemPoint(r);
+    Note("onto the dial");
+    Gesture(r, down, up, 0);
+}
+
+static void TurnAndBurst(Run& r) {
+    int target = r.Rand(0, 2);
+    if (target == r.model.level)
+        target = (target + 1) % 3;
+    Note("turn to " + std::to_string(target) + " and burst");
+    Tap(r, AreaCentre(r, soak::LEVEL_AREAS[r.model.level][target]));
+    for (int n = r.Rand(2, 6); n > 0; n--) {
+        if (r.Chance(30))
+            Swipe(r);
+        else
+            Tap(r, r.Chance(50) ? RandomItemPoint(r) : EdgePoint(r));
+    }
+}
+
+static void HomeAndBack(Run& r, bool held) {
+    POINT pt = RandomItemPoint(r);
+    if (held) {
+        Down(pt);
+        r.model.Press(pt.x - r.screen.item.left);
+    }
+    Note(held ? "home with a finger down" : "home");
+    HsShell_ShowHome(5000);
+    r.model.active = false;
+    Check(r, "on the home screen");
+    if (held) {
+        // Lifted over the home screen's clock, where it does nothing.
+        Up({SCREEN_CX / 2, 120});
+    }
+    HsShell_ReturnFromHome(5000);
+    r.model.active = true;
+    g_events++;
+}
+
+static void SettingChange(Run& r) {
+    Note("setting change");
+    DWORD_PTR result;
+    for (HWND hwnd : {r.p.main, r.p.item})
+        SendMessageTimeoutW(hwnd, WM_SETTINGCHANGE, SETTINGCHANGE_AFTER_TURN, 0, SMTO_NORMAL,
+                            SETTLE_TIMEOUT_MS, &result);
+    g_events++;
+}
+
+static void Timer(Run& r) {
+    bool autoOff = r.Chance(80);
+    Note(autoOff ? "auto-off" : "another timer");
+    // Only after a settle: a posted message overtakes input still queued.
+    Check(r, "before the timer");
+    PostMessageW(r.p.item, WM_TIMER, autoOff ? soak::AUTO_OFF_TIMER_ID : 7, 0);
+    if (autoOff)
+        r.model.AutoOffFires();
+    g_events++;
+}
+
+static void OneEvent(Run& r) {
+    int roll = r.Rand(0, 99);
+    if (roll < 30) {
+        POINT pt = RandomScreenPoint(r);
+        Note("tap " + std::to_string(pt.x) + "," + std::to_string(pt.y));
+        Tap(r, pt);
+    } else if (roll < 50) {
+        POINT pt = EdgePoint(r);
+        Note("edge " + std::to_string(pt.x - r.screen.item.left) + "," +
+             std::to_string(pt.y - r.screen.item.top));
+        Tap(r, pt);
+    } else if (roll < 58) {
+        Note("power");
+        Tap(r, PowerPoint(r));
+    } else if (roll < 75) {
+        Swipe(r);
+    } else if (roll < 79) {
+        SwipeOntoTheDial(r);
+    } else if (roll < 87) {
+        TurnAndBurst(r);
+    } else if (roll < 91) {
+        HomeAndBack(r, r.Chance(30));
+    } else if (roll < 94) {
+        SettingChange(r);
+    } else {
+        Timer(r);
+    }
+}
+
+// ---- start, calibration, end -------------------------------------------------------------
+
+static bool PowerSize(int* cx, int* cy) {
+    HANDLE h = CreateFileW(L"\\Windows\\FL_power.png", GENERIC_READ, FILE_SHARE_READ, NULL,
+                           OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BYTE head[24];
+    DWORD got = 0;
+    BOOL ok = ReadFile(h, head, sizeof head, &got, NULL) && got == sizeof head;
+    CloseHandle(h);
+    if (!ok)
+        return false;
+    *cx = (head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
+    *cy = (head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
+    return true;
+}
+
+static bool Launch(Run& r, int run) {
+    if (!Start(r.p, run)) {
+        Fail("Zorvik.exe does not start");
+        return false;
+    }
+    if (!WaitFor([&] { return (r.p.main = MainWindowOf(r.p.pi.dwProcessId)) != NULL; },
+                 START_TIMEOUT_MS)) {
+        Fail("no main window");
+        return false;
+    }
+    if (!WaitFor(
+            [&] {
+                return (r.p.item = FindWindowExW(r.p.main, NULL, L"ZorvikItemClass", NULL)) != NULL;
+            },
+            START_TIMEOUT_MS)) {
+        Fail("no item window");
+        return false;
+    }
+    GetWindowRect(r.p.item, &r.screen.item);
+    GetWindowRect(r.p.main, &r.screen.program);
+    HsShell_SoftKeyRect(&r.screen.softKeys);
+    r.screen.backKey = r.screen.softKeys;
+    r.screen.backKey.right = (r.screen.backKey.left + r.screen.backKey.right) / 2;
+    r.screen.panelKey = {SCREEN_CX, SCREEN_CY - 72, PANEL_RIGHT, SCREEN_CY};
+    int cx = 0, cy = 0;
+    if (!PowerSize(&cx, &cy))
+        Fail("cannot read the power button's size");
+    r.model = Torch();
+    r.model.power = {170, 422, 170 + cx, 472 + cy};
+    return true;
+}
+
+// Taps on the dial while the demonstration plays change nothing.
+static bool Demonstration(Run& r) {
+    if (!WaitFor([&] { return Count(ReadText(r.p.trace), "OnItemPaint") > 0; }, START_TIMEOUT_MS)) {
+        Fail("the item window is never painted");
+        return false;
+    }
+    Note("taps during the demonstration");
+    while (Count(ReadText(r.p.trace), "SwitchLevelButton: bIsSwitch") <
+           (size_t)DEMO_STEPS_BEFORE_TAPS_STOP) {
+        POINT pt = r.Chance(50) ? RandomItemPoint(r) : PowerPoint(r);
+        Down(pt);
+        Up(pt);
+        g_events++;
+        if (Exited(r.p))
+            break;
+    }
+    if (!WaitFor(
+            [&] {
+                return Count(ReadText(r.p.trace), "SwitchLevelButton: bIsSwitch") >=
+                           (size_t)DEMO_STEPS &&
+                       CountThreads(r.p.pi.dwProcessId) >= 0;
+            },
+            START_TIMEOUT_MS)) {
+        Fail("the demonstration never ends");
+        return false;
+    }
+    r.model.lightOn = true;
+    r.model.level = 1;
+    return Check(r, "after the demonstration");
+}
+
+// The picture of each state, reached by plain taps and confirmed by the chip.
+static bool Calibrate(Run& r) {
+    struct Step {
+        int level; // the area to tap, -1 for the power button
+        int wantLevel;
+        bool wantLit;
+    };
+    const Step steps[] = {{-1, 1, false}, {0, 0, false},  {-1, 0, true},
+                          {2, 2, true},   {-1, 2, false}, {1, 1, false}};
+    r.pictures[1][1] = Capture(r.screen);
+    for (const Step& s : steps) {
+        Tap(r,
+            s.level < 0 ? PowerPoint(r) : AreaCentre(r, soak::LEVEL_AREAS[r.model.level][s.level]));
+        if (r.model.level != s.wantLevel || r.model.lightOn != s.wantLit) {
+            Fail("the calibration's taps do not reach level %d %s", s.wantLevel,
+                 s.wantLit ? "lit" : "dark");
+            return false;
+        }
+        if (!Check(r, "calibration"))
+            return false;
+        r.pictures[s.wantLevel][s.wantLit] = Capture(r.screen);
+    }
+    for (int a = 0; a < 6; a++)
+        for (int b = a + 1; b < 6; b++)
+            if (Distance(r.pictures[a / 2][a % 2], r.pictures[b / 2][b % 2]) < DISTINCT_PICTURES) {
+                Fail("levels %d %s and %d %s look alike on the screen (%.2f)", a / 2,
+                     a % 2 ? "lit" : "dark", b / 2, b % 2 ? "lit" : "dark",
+                     Distance(r.pictures[a / 2][a % 2], r.pictures[b / 2][b % 2]));
+                return false;
+            }
+    r.calibrated = true;
+    return true;
+}
+
+static bool Quit(Run& r) {
+    Check(r, "before quitting");
+    POINT back = {(r.screen.backKey.left + r.screen.backKey.right) / 2,
+                  (r.screen.backKey.top + r.screen.backKey.bottom) / 2};
+    Down(back);
+    Up(back);
+    if (WaitForSingleObject(r.p.pi.hProcess, EXIT_TIMEOUT_MS) != WAIT_OBJECT_0) {
+        Fail("\"Back\" does not end the program");
+        TerminateProcess(r.p.pi.hProcess, 99);
+        WaitForSingleObject(r.p.pi.hProcess, EXIT_TIMEOUT_MS);
+        return false;
+    }
+    DWORD code = 0xDEAD;
+    GetExitCodeProcess(r.p.pi.hProcess, &code);
+    if (code != 0)
+        Fail("exit code %lu", code);
+    ChipModel chip{};
+    GpioBackend_Chip(&chip);
+    if (chip.ledOn)
+        Fail("the LED is on after the program ended");
+    if (chip.violations)
+        Fail("%lld protocol violations", chip.violations);
+    return true;
+}
+
+static bool OneRun(int run, unsigned seed, long events, DWORD deadline) {
+    Run r;
+    r.rng.seed(seed + run);
+    bool ok = Launch(r, run) && Demonstration(r);
+    if (ok) {
+        r.threadsAtRest = CountThreads(r.p.pi.dwProcessId);
+        r.start = Hold(r.p);
+        ok = Calibrate(r);
+    }
+    if (ok) {
+        Check(r, "calibrated");
+        r.start = Hold(r.p);
+        PrintHoldings("start", r.start);
+        long until = g_events + events;
+        while (g_events < until && GetTickCount() < deadline && g_failures < 20) {
+            OneEvent(r);
+            if (r.Chance(70) && !Check(r, "settle"))
+                break;
+        }
+        Check(r, "last");
+        PrintHoldings("end", Hold(r.p));
+    }
+    if (r.p.pi.hProcess) {
+        if (!Exited(r.p))
+            Quit(r);
+        CloseHandle(r.p.pi.hProcess);
+        CloseHandle(r.p.pi.hThread);
+    }
+    DeleteFileW(r.p.trace.c_str());
+    return ok;
+}
+
+int main(int argc, char** argv) {
+    long events = 400, perRun = 2500;
+    unsigned seed = GetTickCount();
+    double seconds = 3600;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string opt = argv[i];
+        if (opt == "--events")
+            events = atol(argv[i + 1]);
+        else if (opt == "--seed")
+            seed = (unsigned)strtoul(argv[i + 1], NULL, 0);
+        else if (opt == "--seconds")
+            seconds = atof(argv[i + 1]);
+        else if (opt == "--events-per-run")
+            perRun = atol(argv[i + 1]);
+    }
+    printf("soak: seed %u, %ld events, at most %.0f s\n", seed, events, seconds);
+    fflush(stdout);
+    if (!WaitFor([] { return FindWindowW(HS_CLASS_HOME, NULL) != NULL; }, START_TIMEOUT_MS))
+        Fail("the handset's shell is not running");
+    DWORD begin = GetTickCount();
+    DWORD deadline = begin + (DWORD)(seconds * 1000);
+    int runs = 0;
+    while (g_failures == 0 && g_events < events && GetTickCount() < deadline) {
+        printf("run %d\n", runs + 1);
+        fflush(stdout);
+        if (!OneRun(runs++, seed, std::min(perRun, events - g_events), deadline))
+            break;
+    }
+    printf("soak: seed %u, %d runs, %ld events, %ld settles checked, %ld mismatches, "
+           "%d failures, %.1f s\n",
+           seed, runs, g_events, g_settles, g_mismatches, g_failures,
+           (GetTickCount() - begin) / 1000.0);
+    return g_failures == 0 ? 0 : 1;
+}
