@@ -10,6 +10,9 @@
 #define HS_CLASS_LEDPANEL L"HsLedPanel"
 #define HS_CLASS_MENUBAR L"HsMenuBar"
 
+// Marks a top-level window that HsCreateWindowExW placed in the work area.
+#define HS_PROP_PROGRAM_WINDOW L"HsProgramWindow"
+
 // Posted to the home screen window.
 #define HS_SHELL_SHOW_HOME (WM_APP + 1)
 #define HS_SHELL_RETURN (WM_APP + 2)
@@ -25,7 +28,6 @@ CECORE_API void WINAPI HsShell_WorkArea(RECT* prc);
 CECORE_API void WINAPI HsShell_SoftKeyRect(RECT* prc);
 // A top-level window that HsCreateWindowExW placed in the work area: a program's main window.
 CECORE_API BOOL WINAPI HsShell_IsProgramWindow(HWND hwnd);
-CECORE_API void WINAPI HsShell_MarkProgramWindow(HWND hwnd);
 // Raises a top-level window above the others, with the windows it owns (its soft-key bar).
 CECORE_API void WINAPI HsShell_BringForward(HWND hwnd);
 

@@ -4,7 +4,6 @@
 #include "hsshell.h"
 
 static constexpr DWORD HIGH_DPI = 192;
-static constexpr wchar_t PROGRAM_WINDOW_PROP[] = L"HsProgramWindow";
 
 CECORE_API int WINAPI HsShell_Zoom() {
     DWORD dpi = 0, size = sizeof dpi;
@@ -32,9 +31,5 @@ CECORE_API void WINAPI HsShell_SoftKeyRect(RECT* prc) {
 }
 
 CECORE_API BOOL WINAPI HsShell_IsProgramWindow(HWND hwnd) {
-    return GetPropW(hwnd, PROGRAM_WINDOW_PROP) != NULL;
-}
-
-CECORE_API void WINAPI HsShell_MarkProgramWindow(HWND hwnd) {
-    SetPropW(hwnd, PROGRAM_WINDOW_PROP, (HANDLE)1);
+    return GetPropW(hwnd, HS_PROP_PROGRAM_WINDOW) != NULL;
 }

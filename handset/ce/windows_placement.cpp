@@ -31,7 +31,7 @@ CECORE_API HWND WINAPI HsCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, L
     HWND hwnd = CreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth,
                                 nHeight, hWndParent, hMenu, hInstance, lpParam);
     if (hwnd && bPlace) {
-        HsShell_MarkProgramWindow(hwnd);
+        SetPropW(hwnd, HS_PROP_PROGRAM_WINDOW, (HANDLE)1);
         StartSurfaceFlush();
     }
     return hwnd;

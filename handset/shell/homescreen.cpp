@@ -8,7 +8,9 @@
 #include <vector>
 
 static constexpr int HOTKEY_END = 1;
+static constexpr int TILES_LOGICAL_TOP = 150;
 static constexpr int TILE_LOGICAL_HEIGHT = 40;
+static constexpr int TILE_LOGICAL_GAP = 6;
 static constexpr int MARGIN_LOGICAL = 12;
 
 static HWND g_hwndHome;
@@ -44,20 +46,16 @@ static HWND ReturnTarget() {
     return list.empty() ? NULL : list[0];
 }
 
-static int Zoom() {
-    return HsShell_Zoom();
-}
-
 static RECT TileRect(const RECT& rcClient, int i) {
-    int z = Zoom();
-    int top = 150 * z + i * (TILE_LOGICAL_HEIGHT + 6) * z;
+    int z = HsShell_Zoom();
+    int top = (TILES_LOGICAL_TOP + i * (TILE_LOGICAL_HEIGHT + TILE_LOGICAL_GAP)) * z;
     RECT rc = {MARGIN_LOGICAL * z, top, rcClient.right - MARGIN_LOGICAL * z,
                top + TILE_LOGICAL_HEIGHT * z};
     return rc;
 }
 
 static RECT SoftKeyRect(const RECT& rcClient) {
-    RECT rc = {0, rcClient.bottom - HS_BAR_LOGICAL_HEIGHT * Zoom(), rcClient.right / 2,
+    RECT rc = {0, rcClient.bottom - HS_BAR_LOGICAL_HEIGHT * HsShell_Zoom(), rcClient.right / 2,
                rcClient.bottom};
     return rc;
 }
@@ -96,7 +94,7 @@ static void Paint(HWND hwnd) {
     HDC hdc = BeginPaint(hwnd, &ps);
     RECT rc;
     GetClientRect(hwnd, &rc);
-    int z = Zoom();
+    int z = HsShell_Zoom();
     FillVerticalGradient(hdc, rc, RGB(16, 34, 66), RGB(2, 6, 14));
 
     SYSTEMTIME st;
@@ -193,9 +191,6 @@ static LRESULT CALLBACK HomeWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM 
     case WM_DISPLAYCHANGE:
     case WM_SETTINGCHANGE:
         PlaceHomeScreen(hwnd);
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

@@ -30,19 +30,17 @@ static const WireHeader* MapWire() {
         return s_pWire;
     WCHAR szPath[MAX_PATH];
     DWORD n = GetEnvironmentVariableW(L"ZORVIK_WIRE", szPath, MAX_PATH);
-    HANDLE hMap = NULL;
-    if (n == 0) {
-        hMap = OpenFileMappingW(FILE_MAP_READ, FALSE, L"ZorvikHandsetWire");
-    } else if (n < MAX_PATH) {
-        HANDLE hFile = CreateFileW(szPath, GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (hFile == INVALID_HANDLE_VALUE)
-            return NULL;
-        if (GetFileSize(hFile, NULL) >= sizeof(WireHeader))
-            hMap = CreateFileMappingW(hFile, NULL, PAGE_READONLY, 0, 0, NULL);
-        CloseHandle(hFile);
-    }
+    if (n == 0 || n >= MAX_PATH)
+        return NULL;
+    HANDLE hFile =
+        CreateFileW(szPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return NULL;
+    HANDLE hMap = GetFileSize(hFile, NULL) >= sizeof(WireHeader)
+                      ? CreateFileMappingW(hFile, NULL, PAGE_READONLY, 0, 0, NULL)
+                      : NULL;
+    CloseHandle(hFile);
     if (!hMap)
         return NULL;
     const WireHeader* h = static_cast<const WireHeader*>(

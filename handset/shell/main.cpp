@@ -1,15 +1,7 @@
-// hsshell.exe: one per handset run. "hsshell --quit" ends the running one.
+// hsshell.exe: one per handset run, started and ended by the front end.
 #include "shell.h"
 
-#include <string.h>
-
-int WINAPI wWinMain(HINSTANCE hInst, HINSTANCE, LPWSTR lpCmdLine, int) {
-    if (wcsstr(lpCmdLine, L"--quit")) {
-        HWND hwnd = FindWindowW(HS_CLASS_HOME, NULL);
-        if (hwnd)
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        return 0;
-    }
+int WINAPI wWinMain(HINSTANCE hInst, HINSTANCE, LPWSTR, int) {
     HANDLE hRunning = CreateMutexW(NULL, TRUE, L"HsShellRunning");
     if (!hRunning || GetLastError() == ERROR_ALREADY_EXISTS)
         return 0;
