@@ -7,7 +7,6 @@
 # start-up demonstration and a little more), takes the screenshot of the handset's screen and
 # quits the program with a tap on its "Back" soft key. On a desktop it otherwise runs until the
 # person taps "Back". The exit code is the program's.
-# ZORVIK_PROGRAM names another built program to run the same way (the shell's tests use it).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 source "$ROOT/handset/launch/common.sh"
@@ -42,7 +41,7 @@ if [ -n "$seconds" ] && ! [[ "$seconds" =~ ^[0-9]+([.][0-9]+)?$ ]]; then
   exit 2
 fi
 
-program=${ZORVIK_PROGRAM:-Zorvik.exe}
+program=Zorvik.exe
 if [ ! -f "$BIN/$program" ]; then
   say "zorvik: $BIN/$program is not built"
   exit 1
