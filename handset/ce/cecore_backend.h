@@ -8,7 +8,14 @@ enum HsFault {
     HS_FAULT_NONE = 0,
     HS_FAULT_COMPATIBLE_BITMAP = 1, // CreateCompatibleBitmap gives NULL
     HS_FAULT_CREATE_THREAD = 2,     // CreateThread gives NULL
+    HS_FAULT_MENUBAR = 4,           // SHCreateMenuBar gives FALSE
+    HS_FAULT_CRASH = 8,             // an access violation in the process once HS_CRASH_EVENT is set
 };
+
+// ZORVIK_FAULTS, read when cecore.dll loads, names faults for the whole life of the process, so
+// a test can inject them into a program it starts: "bitmap", "thread", "menubar", "crash",
+// joined by commas.
+#define HS_CRASH_EVENT L"ZorvikHandsetCrash"
 
 CECORE_API void HsBackend_SetFaults(LONG faults);
 CECORE_API LONG HsBackend_Faults();

@@ -1,6 +1,7 @@
 // SHCreateMenuBar: the soft-key bar across the bottom of the screen, built from the owner
 // program's menu-bar template (RCDATA) and string resources. A tap on a key sends its command.
 #define CECORE_BUILD
+#include "cecore_backend.h"
 #include "hsshell.h"
 
 #include <string>
@@ -193,6 +194,8 @@ CECORE_API BOOL WINAPI SHCreateMenuBar(SHMENUBARINFO* pmbi) {
     if (!pmbi)
         return FALSE;
     pmbi->hwndMB = NULL;
+    if (HsBackend_Faults() & HS_FAULT_MENUBAR)
+        return FALSE;
     if ((pmbi->cbSize != DEVICE_MENUBARINFO_SIZE && pmbi->cbSize != sizeof(SHMENUBARINFO)) ||
         !IsWindow(pmbi->hwndParent))
         return FALSE;

@@ -236,8 +236,16 @@ handset_end() {
   if [ -n "$HS_DPI" ]; then
     "$WINE64" reg add 'HKLM\Drivers\Display\GPE' /v LogicalPixelsX /t REG_DWORD /d 192 /f >/dev/null 2>&1
   fi
-  if [ -n "$HS_VCD" ] && [ -f "$HS_RUN/wire.bin" ]; then
-    "$WINE64" "$BIN/wirecap.exe" "$(win_path "$HS_RUN/wire.bin")" --vcd "$(win_path "$HS_VCD")" >&2 || true
+  # The capture replayed: the VCD when asked for, and a word when the LED outlived its program.
+  if [ -f "$HS_RUN/wire.bin" ]; then
+    local vcd=() wirecap_rc=0
+    [ -z "$HS_VCD" ] || vcd=(--vcd "$(win_path "$HS_VCD")")
+    "$WINE64" "$BIN/wirecap.exe" "$(win_path "$HS_RUN/wire.bin")" "${vcd[@]}" \
+      >"$HS_RUN/wirecap.txt" 2>&1 || wirecap_rc=$?
+    [ -z "$HS_VCD" ] || cat "$HS_RUN/wirecap.txt" >&2
+    if [ "$wirecap_rc" -eq 3 ]; then
+      say "handset: LED left lit after the program ended"
+    fi
   fi
   [ -n "$HS_RUN" ] && rm -rf "$HS_RUN"
   HS_RUN=""
