@@ -185,53 +185,63 @@ TEST_F(ProgramWindows, BackKeyAndCloseDestroyTheMainWindowFirstThenItsChildren) 
     }
 }
 
-static HWND g_hwndEndDialog;
-static INT_PTR g_nEndDialogResult;
-static int g_nEndDialogCalls;
+static std::string WindowName(HWND hwnd) {
+    return hwnd == g_hWndMain    ? "main"
+           : hwnd == g_hWndTitle ? "title"
+           : hwnd == g_hWndItem  ? "item"
+                                 : "?";
+}
 
-static BOOL WINAPI RecordEndDialog(HWND hwnd, INT_PTR nResult) {
-    g_hwndEndDialog = hwnd;
-    g_nEndDialogResult = nResult;
-    g_nEndDialogCalls++;
+static void* g_pfnEndDialog;
+static void* g_pfnDefWindowProcW;
+
+static BOOL WINAPI LogEndDialog(HWND hwnd, INT_PTR nResult) {
+    Log("EndDialog(" + WindowName(hwnd) + ", " + std::to_string(nResult) + ")");
     return TRUE;
+}
+
+static LRESULT WINAPI LogDefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND) {
+        char text[96];
+        snprintf(text, sizeof text, "DefWindowProcW(%s, WM_COMMAND, 0x%x, 0x%x)",
+                 WindowName(hwnd).c_str(), (unsigned)wParam, (unsigned)lParam);
+        Log(text);
+    }
+    return ((LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM))g_pfnDefWindowProcW)(hwnd, msg, wParam,
+                                                                               lParam);
 }
 
 TEST_F(ProgramWindows, CommandsOtherThanBackLeaveTheWindowsUp) {
     BuildWindows();
-    void* original = HookImport("user32.dll", "EndDialog", (void*)RecordEndDialog);
-    ASSERT_NE(original, nullptr);
+    g_pfnEndDialog = HookImport("user32.dll", "EndDialog", (void*)LogEndDialog);
+    g_pfnDefWindowProcW = HookImport("user32.dll", "DefWindowProcW", (void*)LogDefWindowProc);
+    ASSERT_TRUE(g_pfnEndDialog && g_pfnDefWindowProcW);
     struct Case {
-        const char* window;
         HWND hwnd;
         WPARAM wParam;
         LRESULT result;
-        bool endsDialog;
+        Sequence calls;
     } cases[] = {
-        {"item", g_hWndItem, IDOK, 1, true},
-        {"item", g_hWndItem, MAKEWPARAM(IDOK, BN_CLICKED + 5), 1, true},
-        {"item", g_hWndItem, IDM_BACK, 0, false},
-        {"item", g_hWndItem, 2, 0, false},
-        {"title", g_hWndTitle, IDOK, 1, true},
-        {"title", g_hWndTitle, IDM_BACK, 0, false},
-        {"main", g_hWndMain, IDOK, 0, false},
-        {"main", g_hWndMain, IDM_BACK + 1, 0, false},
+        {g_hWndItem, IDOK, 1, {"EndDialog(item, 1)"}},
+        {g_hWndItem, MAKEWPARAM(IDOK, 5), 1, {"EndDialog(item, 1)"}},
+        {g_hWndItem, IDM_BACK, 0, {}},
+        {g_hWndItem, 2, 0, {}},
+        {g_hWndTitle, IDOK, 1, {"EndDialog(title, 1)"}},
+        {g_hWndTitle, IDM_BACK, 0, {}},
+        {g_hWndMain, IDOK, 0, {"DefWindowProcW(main, WM_COMMAND, 0x1, 0x77)"}},
+        {g_hWndMain, IDM_BACK + 1, 0, {"DefWindowProcW(main, WM_COMMAND, 0x9c41, 0x77)"}},
     };
     for (const Case& c : cases) {
-        g_hwndEndDialog = NULL;
-        g_nEndDialogCalls = 0;
-        EXPECT_EQ(SendMessageW(c.hwnd, WM_COMMAND, c.wParam, 0), c.result)
-            << c.window << " 0x" << std::hex << c.wParam;
-        EXPECT_EQ(g_nEndDialogCalls, c.endsDialog ? 1 : 0) << c.window << " 0x" << c.wParam;
-        if (c.endsDialog) {
-            EXPECT_EQ(g_hwndEndDialog, c.hwnd);
-            EXPECT_EQ(g_nEndDialogResult, 1);
-        }
+        SCOPED_TRACE(WindowName(c.hwnd) + " " + std::to_string(c.wParam));
+        g_log.clear();
+        EXPECT_EQ(SendMessageW(c.hwnd, WM_COMMAND, c.wParam, 0x77), c.result);
+        EXPECT_TRUE(SequenceIs(c.calls));
         PumpMessages();
-        EXPECT_TRUE(IsWindow(g_hWndMain) && IsWindow(g_hWndTitle) && IsWindow(g_hWndItem))
-            << c.window << " 0x" << c.wParam;
+        EXPECT_TRUE(IsWindow(g_hWndMain) && IsWindow(g_hWndTitle) && IsWindow(g_hWndItem));
         EXPECT_FALSE(g_bSawQuit);
     }
-    HookImport("user32.dll", "EndDialog", original);
+    HookImport("user32.dll", "EndDialog", g_pfnEndDialog);
+    HookImport("user32.dll", "DefWindowProcW", g_pfnDefWindowProcW);
 }
 
 static const DWORD RED = 0xFF0000;

@@ -19,24 +19,25 @@ static const int TITLE_CHARS = 260;
 static const int FLASH_MODE_OFF = 0;
 
 // GetProcAddressW hands back a generic entry; each export's real type is known by its name.
-template <typename PFN> static PFN BindEntry(HMODULE hModule, LPCWSTR pszName) {
-    return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(GetProcAddressW(hModule, pszName)));
+typedef void (*PFN_ENTRY)();
+static PFN_ENTRY BindEntry(HMODULE hModule, LPCWSTR pszName) {
+    return (PFN_ENTRY)GetProcAddressW(hModule, pszName);
 }
 
 void BindLibraries() {
     if (!g_hImageLib) {
         g_hImageLib = LoadLibraryW(L"ovraImage.dll");
         g_pfnLoadImage =
-            g_hImageLib ? BindEntry<PFN_LOADIMAGE>(g_hImageLib, L"ovraLoadImageFromFile") : NULL;
+            g_hImageLib ? (PFN_LOADIMAGE)BindEntry(g_hImageLib, L"ovraLoadImageFromFile") : NULL;
     }
     if (!g_hFlashLib) {
         g_hFlashLib = LoadLibraryW(L"ZorvikLib.dll");
         if (!g_hFlashLib)
             return;
         PFN_ENABLEFLASHLIGHT pfnEnable =
-            BindEntry<PFN_ENABLEFLASHLIGHT>(g_hFlashLib, L"EnableFlashLight");
+            (PFN_ENABLEFLASHLIGHT)BindEntry(g_hFlashLib, L"EnableFlashLight");
         PFN_SETFLASHLIGHTDEGREE pfnDegree =
-            BindEntry<PFN_SETFLASHLIGHTDEGREE>(g_hFlashLib, L"SetFlashLightDegree");
+            (PFN_SETFLASHLIGHTDEGREE)BindEntry(g_hFlashLib, L"SetFlashLightDegree");
         // Half a library could switch the LED on at a brightness nobody chose: without both
         // entries the program runs without the light.
         if (!pfnEnable || !pfnDegree) {
