@@ -3,6 +3,7 @@
 #include "entry.h"
 
 #include "appwindows.h"
+#include "crash.h"
 #include "imageset.h"
 #include "resource.h"
 #include "settings.h"
@@ -102,6 +103,7 @@ BOOL InitInstance(HINSTANCE hInstance, int nCmdShow) {
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow) {
     BindLibraries();
+    InstallCrashHandler();
     if (!InitInstance(hInstance, nCmdShow))
         return 0;
     MSG msg;
