@@ -170,6 +170,21 @@ TEST_F(DialTest, FrameIsBackgroundPowerDialFrameAndBlendedGlowInThatOrder) {
     }
 }
 
+TEST_F(DialTest, FrameWaitsForTheSceneLock) {
+    size_t mark = TraceMark();
+    LockScene();
+    std::thread redraw([] { SwitchLevelButton(1, TRUE); });
+    Sleep(100);
+    EXPECT_EQ(TraceSince(mark), Lines{"SwitchLevelButton: bIsSwitch = 0"});
+    int touched = 0;
+    for (int i = 0; i < ITEM_W * ITEM_H; i++)
+        touched += screen.bits[i] != Opaque(MAGENTA);
+    EXPECT_EQ(touched, 0) << "nothing composed while another thread holds the scene";
+    UnlockScene();
+    redraw.join();
+    EXPECT_EQ(CaptureWindow().At({DIAL_X + 1, DIAL_Y + 1}), FrameColour(9));
+}
+
 // A paint on this thread while the dial turns on another: every picture the window ever shows is
 // a whole scene or a whole frame, never a mixture of the two.
 TEST_F(DialTest, PaintsWhileTheDialTurnsOnAnotherThreadOnlyEverShowWholePictures) {

@@ -103,6 +103,21 @@ inline void AddTurnLines(Lines& lines, int start, int end) {
     }
 }
 
+// Everything the start-up demonstration traces: four turns, seven redraws in place.
+inline Lines DemoLines() {
+    const std::string still = "SwitchLevelButton: bIsSwitch = 0";
+    Lines lines;
+    AddTurnLines(lines, 9, 0);
+    lines.insert(lines.end(), {still, still});
+    AddTurnLines(lines, 0, 9);
+    lines.insert(lines.end(), {still, still});
+    AddTurnLines(lines, 9, 20);
+    lines.insert(lines.end(), {still, still});
+    AddTurnLines(lines, 20, 9);
+    lines.push_back(still);
+    return lines;
+}
+
 // ---- Recording flash entries -------------------------------------------------------------------
 
 struct FlashCall {

@@ -57,6 +57,7 @@ TEST_F(StartupQuit, QuittingAtAnyPointStopsPromptlyLeavesNothingRunningAndTheLed
         SCOPED_TRACE(testing::Message() << "quit " << at << " ms after the first paint");
         Start();
         std::set<DWORD> before = ThreadsOfThisProcess();
+        size_t markStart = TraceMark();
         double start = NowMs();
         Paint();
         std::set<DWORD> demo = NewThreads(before, ThreadsOfThisProcess());
@@ -74,9 +75,11 @@ TEST_F(StartupQuit, QuittingAtAnyPointStopsPromptlyLeavesNothingRunningAndTheLed
         for (const FlashCall& c : FlashCalls())
             if (c.thread != GetCurrentThreadId())
                 fromDemo.push_back(c.text);
-        EXPECT_TRUE(fromDemo.empty() ||
-                    fromDemo == (Lines{"EnableFlashLight(3)", "SetFlashLightDegree(159)"}))
-            << testing::PrintToString(fromDemo);
+        bool finished = TraceSince(markStart) == DemoLines();
+        EXPECT_TRUE(
+            fromDemo.empty() ||
+            (finished && fromDemo == (Lines{"EnableFlashLight(3)", "SetFlashLightDegree(159)"})))
+            << "the LED step comes only after the whole show: " << testing::PrintToString(fromDemo);
 
         size_t mark = TraceMark();
         size_t calls = FlashCalls().size();
@@ -98,6 +101,6 @@ TEST_F(StartupQuit, QuittingAtAnyPointStopsPromptlyLeavesNothingRunningAndTheLed
         ChipModel chip;
         GpioBackend_Chip(&chip);
         EXPECT_FALSE(chip.ledOn);
-            Restore();
+        Restore();
     }
 }

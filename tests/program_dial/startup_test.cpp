@@ -8,20 +8,6 @@
 #include "cecore_backend.h"
 #include "gpio_backend.h"
 
-static Lines DemoLines() {
-    const std::string still = "SwitchLevelButton: bIsSwitch = 0";
-    Lines lines;
-    AddTurnLines(lines, 9, 0);
-    lines.insert(lines.end(), {still, still});
-    AddTurnLines(lines, 0, 9);
-    lines.insert(lines.end(), {still, still});
-    AddTurnLines(lines, 9, 20);
-    lines.insert(lines.end(), {still, still});
-    AddTurnLines(lines, 20, 9);
-    lines.push_back(still);
-    return lines;
-}
-
 // 500 ms, 800 ms at each level, 47 frames of 20 ms.
 static constexpr double DEMO_MIN_MS = 500 + 3 * 800 + 47 * 20;
 
@@ -152,14 +138,17 @@ TEST_F(Startup, FirstPaintPlaysTheDemonstrationOnceThenTheFirstReleaseArmsTheTim
 TEST_F(Startup, PaintsAndTouchesDuringTheDemonstrationNeitherRestartNorDisturbIt) {
     TorchStore(&g_bFirstPaint, 1);
     size_t mark = TraceMark();
+    double start = NowMs();
     Paint();
-    while (g_bBusy != 0) {
+    // Well inside the shortest possible demonstration, so every touch falls within it.
+    while (NowMs() - start < DEMO_MIN_MS - 400) {
         Paint();
         Tap(200, 440);
         Press(300, 300);
         Release(400, 300);
         Sleep(60);
     }
+    WaitUntilIdle();
     EXPECT_EQ(TraceSince(mark), DemoLines());
     EXPECT_EQ(g_dwLevel, 1);
     EXPECT_EQ(g_bLightOn, 1);

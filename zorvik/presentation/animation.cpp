@@ -59,15 +59,18 @@ static void DrawFrame(const TURN& turn, DWORD dwFrame, FRAMETRACE trace) {
 }
 
 // A frame and its pause; FALSE once the demonstration is asked to stop, and nothing is drawn
-// from then on.
+// from then on. The pause runs from the frame's start, so frames follow each other every
+// FRAME_PAUSE_MS however long the drawing took, and never sooner.
 static BOOL FrameStep(const TURN& turn, DWORD dwFrame, FRAMETRACE trace) {
     if (StartupStopRequested())
         return FALSE;
+    LARGE_INTEGER liStart;
+    QueryPerformanceCounter(&liStart);
     if (trace != FRAME_UNTRACED)
         TraceLog(L"SwitchLevelButton: dwStartIdx = %d, dwEndIdx = %d, i = %d", (int)turn.dwStartIdx,
                  (int)turn.dwEndIdx, (int)dwFrame);
     DrawFrame(turn, dwFrame, trace);
-    return StartupPause(FRAME_PAUSE_MS);
+    return StartupPauseFrom(liStart.QuadPart, FRAME_PAUSE_MS);
 }
 
 void SwitchLevelButton(DWORD dwLevel, BOOL bForce) {

@@ -47,12 +47,29 @@ BOOL StartupStopRequested() {
     return g_bStopRequested == 1;
 }
 
-BOOL StartupPause(DWORD dwMs) {
-    if (g_hStartupStop == NULL) {
-        Sleep(dwMs);
-        return TRUE;
+// Waits whole milliseconds while more than one is left, then polls out the rest: the platform's
+// waits overshoot by a fraction of a millisecond, which would stretch every frame of a turn.
+BOOL StartupPauseFrom(LONGLONG llStart, DWORD dwMs) {
+    LARGE_INTEGER liFreq;
+    QueryPerformanceFrequency(&liFreq);
+    LONGLONG llEnd = llStart + liFreq.QuadPart * dwMs / 1000;
+    for (;;) {
+        LARGE_INTEGER liNow;
+        QueryPerformanceCounter(&liNow);
+        if (liNow.QuadPart >= llEnd)
+            return TRUE;
+        DWORD dwWholeMs = (DWORD)((llEnd - liNow.QuadPart) * 1000 / liFreq.QuadPart);
+        if (g_hStartupStop == NULL)
+            Sleep(dwWholeMs);
+        else if (WaitForSingleObject(g_hStartupStop, dwWholeMs) == WAIT_OBJECT_0)
+            return FALSE;
     }
-    return WaitForSingleObject(g_hStartupStop, dwMs) != WAIT_OBJECT_0;
+}
+
+BOOL StartupPause(DWORD dwMs) {
+    LARGE_INTEGER liNow;
+    QueryPerformanceCounter(&liNow);
+    return StartupPauseFrom(liNow.QuadPart, dwMs);
 }
 
 // FALSE as soon as a stop is requested; the light is then left as it stands.

@@ -10,6 +10,8 @@ DWORD WINAPI StartupSequenceThread(LPVOID lpParameter);
 void StopStartupSequence();
 // The demonstration was asked to stop; frames and the final flash call are skipped then.
 BOOL StartupStopRequested();
-// The pauses of the demonstration and of the dial animation: at least dwMs, cut short only by
-// a stop request, and FALSE then.
+// The pauses of the demonstration and of the dial animation: until at least dwMs after the
+// performance-counter reading llStart (or after now), cut short only by a stop request, and
+// FALSE then.
+BOOL StartupPauseFrom(LONGLONG llStart, DWORD dwMs);
 BOOL StartupPause(DWORD dwMs);
