@@ -176,6 +176,12 @@ start_shell() {
 stop_shell() {
   [ -n "$SHELL_PID" ] || return 0
   kill "$SHELL_PID" 2>/dev/null || true
+  local _
+  for _ in $(seq 1 20); do
+    kill -0 "$SHELL_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$SHELL_PID" 2>/dev/null || true
   wait "$SHELL_PID" 2>/dev/null || true
   SHELL_PID=""
 }
