@@ -109,8 +109,8 @@ static Driver* LoadDriver(LPCWSTR device) {
     return found;
 }
 
-CECORE_API HANDLE WINAPI HsCreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess,
-                                       DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurity,
+CECORE_API HANDLE WINAPI HsCreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                       LPSECURITY_ATTRIBUTES lpSecurity,
                                        DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                                        HANDLE hTemplateFile) {
     if (!IsDeviceName(lpFileName))
@@ -151,8 +151,8 @@ CECORE_API BOOL WINAPI HsDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, 
     }
     OpenDevice* d = FromHandle(hDevice);
     if (!d)
-        return DeviceIoControl(hDevice, dwIoControlCode, lpInBuf, nInBufSize, lpOutBuf,
-                               nOutBufSize, lpBytesReturned, lpOverlapped);
+        return DeviceIoControl(hDevice, dwIoControlCode, lpInBuf, nInBufSize, lpOutBuf, nOutBufSize,
+                               lpBytesReturned, lpOverlapped);
     DWORD actual = 0;
     BOOL ok = d->driver->pfnIOControl(d->openContext, dwIoControlCode, (PBYTE)lpInBuf, nInBufSize,
                                       (PBYTE)lpOutBuf, nOutBufSize, &actual);

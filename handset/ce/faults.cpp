@@ -4,9 +4,13 @@
 
 static volatile LONG g_faults;
 
-CECORE_API void HsBackend_SetFaults(LONG faults) { InterlockedExchange(&g_faults, faults); }
+CECORE_API void HsBackend_SetFaults(LONG faults) {
+    InterlockedExchange(&g_faults, faults);
+}
 
-CECORE_API LONG HsBackend_Faults() { return g_faults; }
+CECORE_API LONG HsBackend_Faults() {
+    return g_faults;
+}
 
 CECORE_API HBITMAP WINAPI HsCreateCompatibleBitmap(HDC hdc, int cx, int cy) {
     if (g_faults & HS_FAULT_COMPATIBLE_BITMAP) {
@@ -17,9 +21,9 @@ CECORE_API HBITMAP WINAPI HsCreateCompatibleBitmap(HDC hdc, int cx, int cy) {
 }
 
 CECORE_API HANDLE WINAPI HsCreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes,
-                                        SIZE_T dwStackSize,
-                                        LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
-                                        DWORD dwCreationFlags, LPDWORD lpThreadId) {
+                                        SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                                        LPVOID lpParameter, DWORD dwCreationFlags,
+                                        LPDWORD lpThreadId) {
     if (g_faults & HS_FAULT_CREATE_THREAD) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return NULL;
