@@ -1,8 +1,8 @@
 // What any thread of a program draws reaches the screen, as on the device. Wine copies a
-// window's drawing to the X screen only when a thread of the process waits for messages, at
-// most every 50 ms otherwise; a frame drawn by a worker thread while the user-interface thread
-// sleeps in GetMessage would stay unseen. One thread per program waits for messages on a
-// timeout, which flushes the process's windows.
+// window's drawing to the X screen when a thread of its process waits for messages, so a frame
+// that a worker thread draws while the user-interface thread sleeps in GetMessage stays unseen
+// until the next message comes. One thread per program waits for messages on a timeout, which
+// flushes the process's windows.
 #define CECORE_BUILD
 #include "surface_flush.h"
 
@@ -21,8 +21,11 @@ void StartSurfaceFlush() {
         &s_once,
         [](PINIT_ONCE, PVOID, PVOID*) -> BOOL {
             HANDLE hThread = CreateThread(NULL, 0, FlushThread, NULL, 0, NULL);
-            if (hThread)
+            if (hThread) {
+                // Only copies pictures: it must not take time from the program's own threads.
+                SetThreadPriority(hThread, THREAD_PRIORITY_BELOW_NORMAL);
                 CloseHandle(hThread);
+            }
             return TRUE;
         },
         NULL, NULL);
