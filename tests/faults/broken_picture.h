@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "png_fixture.h"
 
 enum PictureFault {
@@ -52,20 +53,6 @@ inline void RestoreLeftPictures() {
     FindClose(h);
 }
 
-inline std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return bytes;
-    char buffer[65536];
-    DWORD got;
-    while (ReadFile(h, buffer, sizeof buffer, &got, NULL) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(h);
-    return bytes;
-}
-
 inline bool WriteBytes(const std::wstring& path, const std::string& bytes) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     if (h == INVALID_HANDLE_VALUE)
@@ -100,7 +87,7 @@ constexpr size_t PNG_HEADER_END = 33;
 class BrokenPicture {
   public:
     BrokenPicture(const std::wstring& name, PictureFault fault) : name_(name) {
-        std::string good = ReadBytes(PicturePath(name));
+        std::string good = ReadFileBytes(PicturePath(name));
         ok_ = good.size() > PNG_HEADER_END &&
               MoveFileExW(PicturePath(name).c_str(), BackupPath(name).c_str(),
                           MOVEFILE_REPLACE_EXISTING);

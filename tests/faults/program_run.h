@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "gpio_backend.h"
 
 constexpr UINT IDM_BACK = 40000;
@@ -60,20 +61,6 @@ inline ChipModel Chip() {
 inline bool LedLitAt(int code) {
     ChipModel chip = Chip();
     return chip.ledOn && chip.ledCode == code;
-}
-
-inline std::string ReadText(const std::wstring& path) {
-    std::string text;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                           OPEN_EXISTING, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD got;
-    while (ReadFile(h, buffer, sizeof buffer, &got, NULL) && got > 0)
-        text.append(buffer, got);
-    CloseHandle(h);
-    return text;
 }
 
 // A folder with Zorvik.exe, the handset's core, the real flash library and its vendor
@@ -220,7 +207,7 @@ struct ProgramRun {
         return built && Running() ? hwnd : NULL;
     }
 
-    bool Traced(const char* text) const { return ReadText(trace).find(text) != std::string::npos; }
+    bool Traced(const char* text) const { return ReadFileBytes(trace).find(text) != std::string::npos; }
 
     // The exit code, or STILL_ALIVE_CODE when the program did not end in time.
     DWORD ExitCode() const {

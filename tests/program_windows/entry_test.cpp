@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "gpio_backend.h"
 
 static const UINT IDM_BACK = 40000;
@@ -55,24 +56,10 @@ static std::wstring RunFolder(const std::wstring& name, const std::vector<std::w
     return dir;
 }
 
-static std::string ReadText(const std::wstring& path) {
-    std::string text;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                           OPEN_EXISTING, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return text;
-    char buffer[4096];
-    DWORD got;
-    while (ReadFile(h, buffer, sizeof buffer, &got, NULL) && got > 0)
-        text.append(buffer, got);
-    CloseHandle(h);
-    return text;
-}
-
 static std::vector<std::string> Lines(const std::wstring& path) {
     std::vector<std::string> lines;
     std::string line;
-    for (char ch : ReadText(path)) {
+    for (char ch : ReadFileBytes(path)) {
         if (ch == '\n' || ch == '\r') {
             if (!line.empty())
                 lines.push_back(line);
@@ -103,7 +90,7 @@ struct Step {
 static std::vector<Step> Steps(const std::wstring& trace) {
     static const std::regex line(
         R"(\[Zorvik\] \[TRACE_TICKCOUNT\] : \[(\w+)\] (TickCount = |= )(-?\d+)\n\r)");
-    std::string text = ReadText(trace);
+    std::string text = ReadFileBytes(trace);
     std::vector<Step> steps;
     std::set<std::string> started;
     for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
@@ -365,7 +352,7 @@ TEST(ProgramEntry, SecondStartBringsTheFirstForwardCreatesNothingAndExits0) {
     Child second;
     ASSERT_TRUE(Start(second, dir + L"Zorvik.exe", L"second", true));
     EXPECT_EQ(ExitCode(second), 0u);
-    EXPECT_TRUE(Steps(second.trace).empty()) << ReadText(second.trace);
+    EXPECT_TRUE(Steps(second.trace).empty()) << ReadFileBytes(second.trace);
     EXPECT_EQ(Filtered(Lines(second.log), "flash E"),
               (std::vector<std::string>{"flash EnableFlashLight(0)"}));
     EXPECT_EQ(Filtered(Lines(second.log), "flash S"), (std::vector<std::string>{}));

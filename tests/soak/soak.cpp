@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "gpio_backend.h"
 #include "hsshell.h"
 #include "soak_model.h"
@@ -80,20 +81,6 @@ static std::wstring BinDir() {
     GetModuleFileNameW(NULL, path, MAX_PATH);
     std::wstring s = path;
     return s.substr(0, s.find_last_of(L"\\/") + 1);
-}
-
-static std::string ReadText(const std::wstring& path) {
-    std::string text;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                           OPEN_EXISTING, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return text;
-    char buf[65536];
-    DWORD got;
-    while (ReadFile(h, buf, sizeof buf, &got, NULL) && got > 0)
-        text.append(buf, got);
-    CloseHandle(h);
-    return text;
 }
 
 static LONGLONG FileSize(const std::wstring& path) {
@@ -774,12 +761,12 @@ static bool Launch(Run& r, int run) {
 
 // Taps on the dial while the demonstration plays change nothing.
 static bool Demonstration(Run& r) {
-    if (!WaitFor([&] { return Count(ReadText(r.p.trace), "OnItemPaint") > 0; }, START_TIMEOUT_MS)) {
+    if (!WaitFor([&] { return Count(ReadFileBytes(r.p.trace), "OnItemPaint") > 0; }, START_TIMEOUT_MS)) {
         Fail("the item window is never painted");
         return false;
     }
     Note("taps during the demonstration");
-    while (Count(ReadText(r.p.trace), "SwitchLevelButton: bIsSwitch") <
+    while (Count(ReadFileBytes(r.p.trace), "SwitchLevelButton: bIsSwitch") <
            (size_t)DEMO_STEPS_BEFORE_TAPS_STOP) {
         POINT pt = r.Chance(50) ? RandomItemPoint(r) : PowerPoint(r);
         Down(pt);
@@ -790,7 +777,7 @@ static bool Demonstration(Run& r) {
     }
     if (!WaitFor(
             [&] {
-                return Count(ReadText(r.p.trace), "SwitchLevelButton: bIsSwitch") >=
+                return Count(ReadFileBytes(r.p.trace), "SwitchLevelButton: bIsSwitch") >=
                            (size_t)DEMO_STEPS &&
                        CountThreads(r.p.pi.dwProcessId) >= 0;
             },

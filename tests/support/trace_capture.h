@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "file_bytes.h"
+
 namespace trace_capture {
 
 inline std::wstring& Path() {
@@ -40,17 +42,7 @@ inline const bool g_prepared = Prepare();
 
 // Everything written so far, as the bytes in the file.
 inline std::string All() {
-    std::string bytes;
-    HANDLE h = CreateFileW(Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                           OPEN_EXISTING, 0, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return bytes;
-    char buf[65536];
-    DWORD got;
-    while (ReadFile(h, buf, sizeof buf, &got, NULL) && got > 0)
-        bytes.append(buf, got);
-    CloseHandle(h);
-    return bytes;
+    return ReadFileBytes(Path());
 }
 
 // A point in the output; Since(mark) is what was written after it.
