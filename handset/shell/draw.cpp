@@ -1,4 +1,4 @@
-// Drawing helpers of the shell's windows: fonts, gradients, text.
+// Shared by the shell's windows: their class, fonts, gradients, text.
 #include "shell.h"
 
 HFONT CreateShellFont(int nHeight, bool bBold) {
@@ -33,4 +33,13 @@ void DrawShellText(HDC hdc, const wchar_t* psz, RECT rc, COLORREF color, HFONT h
     SetTextColor(hdc, color);
     DrawTextW(hdc, psz, -1, &rc, uFormat | DT_NOPREFIX);
     SelectObject(hdc, hOld);
+}
+
+BOOL RegisterShellClass(HINSTANCE hInst, WNDPROC pfnWndProc, LPCWSTR pszClass) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = pfnWndProc;
+    wc.hInstance = hInst;
+    wc.hCursor = LoadCursorW(NULL, (LPCWSTR)IDC_ARROW);
+    wc.lpszClassName = pszClass;
+    return RegisterClassW(&wc) != 0;
 }

@@ -200,12 +200,7 @@ static LRESULT CALLBACK HomeWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM 
 }
 
 HWND CreateHomeScreen(HINSTANCE hInst) {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = HomeWndProc;
-    wc.hInstance = hInst;
-    wc.hCursor = LoadCursorW(NULL, (LPCWSTR)IDC_ARROW);
-    wc.lpszClassName = HS_CLASS_HOME;
-    if (!RegisterClassW(&wc))
+    if (!RegisterShellClass(hInst, HomeWndProc, HS_CLASS_HOME))
         return NULL;
     g_hwndHome =
         CreateWindowExW(0, HS_CLASS_HOME, L"Start", WS_POPUP, 0, 0, 1, 1, NULL, NULL, hInst, NULL);

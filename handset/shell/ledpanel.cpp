@@ -178,12 +178,7 @@ static LRESULT CALLBACK LedPanelWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPA
 }
 
 HWND CreateLedPanel(HINSTANCE hInst) {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = LedPanelWndProc;
-    wc.hInstance = hInst;
-    wc.hCursor = LoadCursorW(NULL, (LPCWSTR)IDC_ARROW);
-    wc.lpszClassName = HS_CLASS_LEDPANEL;
-    if (!RegisterClassW(&wc))
+    if (!RegisterShellClass(hInst, LedPanelWndProc, HS_CLASS_LEDPANEL))
         return NULL;
     HWND hwnd = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, HS_CLASS_LEDPANEL, L"LED off",
                                 WS_POPUP, 0, 0, 1, 1, NULL, NULL, hInst, NULL);

@@ -16,6 +16,9 @@ void PlaceLedPanel(HWND hwnd);
 // Home screen commands, also reached from the LED panel's button and the End key (F4).
 void ToggleHome();
 
+// The class of one of the shell's windows: its procedure, an arrow cursor, no background.
+BOOL RegisterShellClass(HINSTANCE hInst, WNDPROC pfnWndProc, LPCWSTR pszClass);
+
 // Drawing shared by the shell's windows.
 HFONT CreateShellFont(int nHeight, bool bBold);
 void FillVerticalGradient(HDC hdc, const RECT& rc, COLORREF top, COLORREF bottom);

@@ -99,12 +99,7 @@ static LRESULT CALLBACK TaskBarWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPAR
 }
 
 HWND CreateTaskBar(HINSTANCE hInst) {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = TaskBarWndProc;
-    wc.hInstance = hInst;
-    wc.hCursor = LoadCursorW(NULL, (LPCWSTR)IDC_ARROW);
-    wc.lpszClassName = HS_CLASS_TASKBAR;
-    if (!RegisterClassW(&wc))
+    if (!RegisterShellClass(hInst, TaskBarWndProc, HS_CLASS_TASKBAR))
         return NULL;
     RECT rc;
     HsShell_TaskBarRect(&rc);

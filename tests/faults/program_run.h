@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "child_environment.h"
 #include "file_bytes.h"
 #include "gpio_backend.h"
 
@@ -93,44 +94,13 @@ struct RunOptions {
     bool ownFolderOnly = false;    // the bin folder taken off the search path
 };
 
-// This process's environment for the program, without what a run sets itself.
-inline std::wstring ChildEnvironment(const RunOptions& o, const std::wstring& trace) {
+// This process's environment for the program, with what a run sets itself.
+inline std::wstring RunEnvironment(const RunOptions& o, const std::wstring& trace) {
     std::wstring bin = BinDir();
     bin.pop_back();
-    std::wstring block;
-    wchar_t* env = GetEnvironmentStringsW();
-    for (wchar_t* p = env; *p; p += wcslen(p) + 1) {
-        std::wstring var = p, upper = p;
-        CharUpperW(&upper[0]);
-        bool replaced = upper.rfind(L"ZORVIK_TRACE=", 0) == 0;
-        for (const std::wstring& e : o.env) {
-            std::wstring name = e.substr(0, e.find(L'=') + 1);
-            CharUpperW(&name[0]);
-            replaced |= upper.rfind(name, 0) == 0;
-        }
-        if (replaced)
-            continue;
-        if (o.ownFolderOnly && upper.rfind(L"PATH=", 0) == 0) {
-            std::wstring kept, rest = var.substr(5);
-            size_t from = 0;
-            for (;;) {
-                size_t to = rest.find(L';', from);
-                std::wstring entry = rest.substr(from, to == std::wstring::npos ? to : to - from);
-                if (!entry.empty() && lstrcmpiW(entry.c_str(), bin.c_str()) != 0)
-                    kept += (kept.empty() ? L"" : L";") + entry;
-                if (to == std::wstring::npos)
-                    break;
-                from = to + 1;
-            }
-            var = L"PATH=" + kept;
-        }
-        block += var + L'\0';
-    }
-    FreeEnvironmentStringsW(env);
-    block += L"ZORVIK_TRACE=" + trace + L'\0';
-    for (const std::wstring& e : o.env)
-        block += e + L'\0';
-    return block + L'\0';
+    std::vector<std::wstring> set = o.env;
+    set.push_back(L"ZORVIK_TRACE=" + trace);
+    return ChildEnvironment(set, o.ownFolderOnly ? bin : L"");
 }
 
 // One run of the program. The destructor stops a program that is still there, so a failed
@@ -159,7 +129,7 @@ struct ProgramRun {
                          L".trace");
         DeleteFileW(trace.c_str());
         std::wstring exe = (o.folder.empty() ? BinDir() : o.folder) + L"Zorvik.exe";
-        std::wstring env = ChildEnvironment(o, trace);
+        std::wstring env = RunEnvironment(o, trace);
         std::wstring cmd = L"\"" + exe + L"\"";
         STARTUPINFOW si{};
         si.cb = sizeof si;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "child_environment.h"
 #include "file_bytes.h"
 #include "gpio_backend.h"
 
@@ -121,38 +122,12 @@ template <typename Condition> static bool WaitFor(Condition condition, DWORD tim
 
 // The environment of this process with the trace file, the stand-ins' log and, for a folder
 // of its own, the build's bin folder taken off the search path.
-static std::wstring ChildEnvironment(const std::wstring& trace, const std::wstring& log,
-                                     bool ownFolderOnly) {
-    std::wstring block;
-    wchar_t* env = GetEnvironmentStringsW();
+static std::wstring RunEnvironment(const std::wstring& trace, const std::wstring& log,
+                                   bool ownFolderOnly) {
     std::wstring bin = BinDir();
     bin.pop_back();
-    for (wchar_t* p = env; *p; p += wcslen(p) + 1) {
-        std::wstring var = p;
-        std::wstring upper = var;
-        CharUpperW(&upper[0]);
-        if (upper.rfind(L"ZORVIK_TRACE=", 0) == 0 || upper.rfind(L"ZORVIK_STANDIN_LOG=", 0) == 0)
-            continue;
-        if (ownFolderOnly && upper.rfind(L"PATH=", 0) == 0) {
-            std::wstring kept, rest = var.substr(5);
-            size_t from = 0;
-            while (from <= rest.size()) {
-                size_t to = rest.find(L';', from);
-                std::wstring entry = rest.substr(from, to == std::wstring::npos ? to : to - from);
-                if (lstrcmpiW(entry.c_str(), bin.c_str()) != 0 && !entry.empty())
-                    kept += (kept.empty() ? L"" : L";") + entry;
-                if (to == std::wstring::npos)
-                    break;
-                from = to + 1;
-            }
-            var = L"PATH=" + kept;
-        }
-        block += var + L'\0';
-    }
-    FreeEnvironmentStringsW(env);
-    block += L"ZORVIK_TRACE=" + trace + L'\0';
-    block += L"ZORVIK_STANDIN_LOG=" + log + L'\0';
-    return block + L'\0';
+    return ChildEnvironment({L"ZORVIK_TRACE=" + trace, L"ZORVIK_STANDIN_LOG=" + log},
+                            ownFolderOnly ? bin : L"");
 }
 
 struct Child {
@@ -175,7 +150,7 @@ static bool Start(Child& child, const std::wstring& exe, const std::wstring& nam
                   bool ownFolderOnly) {
     child.trace = TempFile(name + L".trace");
     child.log = TempFile(name + L".log");
-    std::wstring env = ChildEnvironment(child.trace, child.log, ownFolderOnly);
+    std::wstring env = RunEnvironment(child.trace, child.log, ownFolderOnly);
     std::wstring cmd = L"\"" + exe + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
