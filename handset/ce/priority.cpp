@@ -1,8 +1,10 @@
 // CE thread priorities (0..255, 251 normal), kept per thread and mapped onto desktop ones.
 #define CECORE_BUILD
 #include "cecore.h"
+#include "host_sched.h"
 
 static constexpr int CE_PRIORITY_NORMAL = 251;
+static constexpr int CE_PRIORITY_APPLICATION_FIRST = 248; // 0..247 are real time
 static constexpr int CE_PRIORITY_MAX = 255;
 static constexpr int PRIORITY_SLOTS = 512;
 
@@ -68,6 +70,11 @@ CECORE_API BOOL WINAPI CeSetThreadPriority(HANDLE hThread, int nPriority) {
     }
     if (!SetThreadPriority(hThread, DesktopPriority(nPriority)))
         return FALSE;
+    // The desktop priority alone does not keep the host from preempting a real-time thread
+    // mid-train; only a thread's own scheduling class can be changed.
+    if (id == GetCurrentThreadId())
+        HostSetScheduler(nPriority < CE_PRIORITY_APPLICATION_FIRST ? HOST_SCHED_FIFO
+                                                                   : HOST_SCHED_OTHER);
     AcquireSRWLockExclusive(&g_lockPriority);
     FindSlot(id, true)->priority = nPriority;
     ReleaseSRWLockExclusive(&g_lockPriority);
