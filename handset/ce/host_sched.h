@@ -40,10 +40,11 @@ constexpr long LINUX_SYS_SCHED_SETSCHEDULER = 144;
 // Acts on the calling thread (Linux thread id 0).
 inline bool HostSetScheduler(int policy) {
     int priority = policy == HOST_SCHED_FIFO ? HOST_FIFO_PRIORITY : 0;
-    return HostIsLinux() &&
-           HostSyscall3(LINUX_SYS_SCHED_SETSCHEDULER, 0, policy, &priority) == 0;
+    return HostIsLinux() && HostSyscall3(LINUX_SYS_SCHED_SETSCHEDULER, 0, policy, &priority) == 0;
 }
 
 #else
-inline bool HostSetScheduler(int) { return false; }
+inline bool HostSetScheduler(int) {
+    return false;
+}
 #endif

@@ -68,26 +68,46 @@ WireHeader* WireOpen() {
     return h;
 }
 
-// A holder never keeps the lock for more than a few microseconds, so one that kept it for
-// WIRE_LOCK_STEAL_MS died holding it (a killed process); the wire goes on without it.
-static constexpr DWORD WIRE_LOCK_STEAL_MS = 100;
+// The lock word holds its holder's process id. A holder keeps it for microseconds, but the
+// host may preempt it there for many milliseconds, so a waiter takes the lock over only from a
+// holder whose process has ended (a killed program); from a live one, never.
+static constexpr DWORD WIRE_LOCK_CHECK_MS = 100;
+
+static bool HolderEnded(LONG pid) {
+    HANDLE hProcess = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)pid);
+    if (!hProcess)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    bool ended = WaitForSingleObject(hProcess, 0) == WAIT_OBJECT_0;
+    CloseHandle(hProcess);
+    return ended;
+}
 
 void WireLock(WireHeader* h) {
+    LONG self = (LONG)GetCurrentProcessId();
     DWORD start = 0;
-    for (unsigned spins = 1; InterlockedCompareExchange(&h->lock, 1, 0) != 0; spins++) {
+    for (unsigned spins = 1;; spins++) {
+        LONG holder = InterlockedCompareExchange(&h->lock, self, 0);
+        if (holder == 0)
+            return;
         YieldProcessor();
         if (spins % 4096 == 0) {
             DWORD now = GetTickCount();
             if (!start)
                 start = now;
-            else if (now - start > WIRE_LOCK_STEAL_MS)
-                return;
+            else if (now - start > WIRE_LOCK_CHECK_MS) {
+                if (HolderEnded(holder) &&
+                    InterlockedCompareExchange(&h->lock, self, holder) == holder)
+                    return;
+                start = now;
+            }
             Sleep(0);
         }
     }
 }
 
-void WireUnlock(WireHeader* h) { InterlockedExchange(&h->lock, 0); }
+void WireUnlock(WireHeader* h) {
+    InterlockedExchange(&h->lock, 0);
+}
 
 LONGLONG WireNowNs(const WireHeader* h) {
     LARGE_INTEGER t;

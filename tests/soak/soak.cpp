@@ -2,7 +2,8 @@
 // swipes, held presses, bursts during turns and the demonstration, the home screen, setting
 // changes, the auto-off timer), checked after every settle against a model, the chip and the
 // screen, with the program's handles and threads watched.
-//   soak.exe [--events N] [--seed S] [--seconds T] [--events-per-run N]
+//   soak.exe [--events N] [--seed S] [--seconds T] [--events-per-run N] [--verbose]
+// --verbose prints every event and every input with the tick count it was sent at.
 // Exit code 0 when every check held.
 #include <windows.h>
 #include <winternl.h>
@@ -61,7 +62,11 @@ static void Fail(const char* fmt, ...) {
     g_failures++;
 }
 
+static bool g_bVerbose;
+
 static void Note(const std::string& what) {
+    if (g_bVerbose)
+        printf("%lu.%03lu %s\n", GetTickCount() / 1000, GetTickCount() % 1000, what.c_str());
     g_lastEvents += what + "; ";
     if (g_lastEvents.size() > 600)
         g_lastEvents.erase(0, g_lastEvents.size() - 600);
@@ -193,8 +198,8 @@ static long CountThreads(DWORD pid) {
     return n;
 }
 
-// Wine keeps each process's GDI handle table in memory the process's PEB points at, with the
-// owner's id in every entry; GetGuiResources there counts nothing.
+// Wine keeps each process's GDI handle table in memory the process's PEB points at (stock
+// objects included); GetGuiResources there counts nothing.
 struct GdiEntry {
     UINT64 object;
     ULONG owner;
@@ -206,7 +211,7 @@ struct GdiEntry {
 static constexpr size_t GDI_TABLE_ENTRIES = 0x10000;
 static constexpr size_t PEB_GDI_TABLE_OFFSET = 0xF8; // x64 PEB.GdiSharedHandleTable
 
-static long CountGdiFromTable(HANDLE hProcess, DWORD pid) {
+static long CountGdiFromTable(HANDLE hProcess) {
     PROCESS_BASIC_INFORMATION pbi{};
     ULONG got = 0;
     if (NtQueryInformationProcess(hProcess, ProcessBasicInformation, &pbi, sizeof pbi, &got) != 0)
@@ -223,7 +228,7 @@ static long CountGdiFromTable(HANDLE hProcess, DWORD pid) {
         return -1;
     long n = 0;
     for (const GdiEntry& e : entries)
-        if (e.type != 0 && e.object != 0 && (e.owner & 0xFFFF) == (pid & 0xFFFF))
+        if (e.type != 0 && e.object != 0)
             n++;
     return n;
 }
@@ -232,7 +237,7 @@ static Holdings Hold(const Program& p) {
     Holdings h;
     h.gdi = (long)GetGuiResources(p.pi.hProcess, GR_GDIOBJECTS);
     if (h.gdi == 0)
-        h.gdi = CountGdiFromTable(p.pi.hProcess, p.pi.dwProcessId);
+        h.gdi = CountGdiFromTable(p.pi.hProcess);
     h.user = (long)GetGuiResources(p.pi.hProcess, GR_USEROBJECTS);
     h.windows = CountWindows(p.pi.dwProcessId);
     DWORD handles = 0;
@@ -248,28 +253,32 @@ static void PrintHoldings(const char* when, const Holdings& h) {
 
 // ---- input -------------------------------------------------------------------------------
 
-static void Button(DWORD flags) {
+// Each input carries its own position. A program whose thread is busy reads the X pointer
+// motion of a SetCursorPos late and then moves the cursor back to where it was, so a button
+// input that took the cursor's current position landed at a stale point.
+static void Input(DWORD flags, POINT pt) {
     INPUT in = {};
     in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    SendInput(1, &in, sizeof in);
-}
-
-static void MoveTo(POINT pt) {
-    SetCursorPos(pt.x, pt.y);
+    // Absolute coordinates are scaled down with truncation: round up to land on the pixel.
+    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    in.mi.dx = (LONG)(((LONGLONG)pt.x * 65536 + cx - 1) / cx);
+    in.mi.dy = (LONG)(((LONGLONG)pt.y * 65536 + cy - 1) / cy);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+    UINT sent = SendInput(1, &in, sizeof in);
+    if (g_bVerbose)
+        printf("%lu.%03lu input %lx at %ld,%ld sent %u\n", GetTickCount() / 1000,
+               GetTickCount() % 1000, flags, pt.x, pt.y, sent);
     Sleep(5);
 }
 
 static void Down(POINT pt) {
-    MoveTo(pt);
-    Button(MOUSEEVENTF_LEFTDOWN);
-    Sleep(5);
+    Input(0, pt);
+    Input(MOUSEEVENTF_LEFTDOWN, pt);
 }
 
 static void Up(POINT pt) {
-    MoveTo(pt);
-    Button(MOUSEEVENTF_LEFTUP);
-    Sleep(5);
+    Input(0, pt);
+    Input(MOUSEEVENTF_LEFTUP, pt);
 }
 
 // ---- the screen --------------------------------------------------------------------------
@@ -394,20 +403,26 @@ static bool Settle(Run& r) {
     return false;
 }
 
-// A low pulse inside a train that the host's scheduler stretched past the chip's shutdown time:
-// the line was high only briefly before it, and rose again after it.
 static long g_stretched, g_lost;
 
-static bool StretchedLowSince(LONGLONG first) {
+static std::vector<WireEvent> WatchedPinSince(LONGLONG first) {
     LONGLONG n = GpioBackend_EventCount() - first;
-    if (n <= 0)
-        return false;
-    std::vector<WireEvent> all((size_t)n);
-    all.resize((size_t)GpioBackend_GetEvents(first, all.data(), n));
+    std::vector<WireEvent> all((size_t)std::max<LONGLONG>(n, 0));
+    all.resize((size_t)GpioBackend_GetEvents(first, all.data(), (LONGLONG)all.size()));
+    std::vector<WireEvent> pin;
+    for (const WireEvent& e : all)
+        if (e.pin == WIRE_WATCHED_PIN)
+            pin.push_back(e);
+    return pin;
+}
+
+// A low pulse inside a train that the host stretched past the chip's shutdown time: the line
+// was high only briefly before it, and rose again after it.
+static bool StretchedLow(const std::vector<WireEvent>& wire) {
     double freq = (double)GpioBackend_QpcFrequency();
     LONGLONG highSince = -1, lowSince = -1;
-    for (const WireEvent& e : all) {
-        if (e.pin != WIRE_WATCHED_PIN || e.kind == WIRE_CONFIG)
+    for (const WireEvent& e : wire) {
+        if (e.kind == WIRE_CONFIG)
             continue;
         if (e.kind == WIRE_SET_LOW && lowSince < 0) {
             bool brief = highSince >= 0 && (e.qpc - highSince) * 1e9 / freq < CHIP_LATCH_NS;
@@ -423,6 +438,44 @@ static bool StretchedLowSince(LONGLONG first) {
     return false;
 }
 
+// Every paint that lights the LED writes ten trains after its configure request (six to switch
+// the chip on, four for the code). A stall of the host inside a train long enough to look like
+// a hold cuts the train in two, which shows as more trains than ten.
+static constexpr int TRAINS_PER_LIT_PAINT = 10;
+static constexpr double HOLD_MIN_NS = 400000;
+
+static bool TrainCutInTwo(const std::vector<WireEvent>& wire) {
+    double freq = (double)GpioBackend_QpcFrequency();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    int trains = -1; // -1: no configure request seen yet
+    int pulses = 0;
+    LONGLONG highSince = -1;
+    auto endOfHigh = [&](LONGLONG at) {
+        if (highSince >= 0 && pulses > 0 && (at - highSince) * 1e9 / freq >= HOLD_MIN_NS) {
+            trains += trains >= 0;
+            pulses = 0;
+        }
+    };
+    for (const WireEvent& e : wire) {
+        if (e.kind == WIRE_CONFIG) {
+            endOfHigh(e.qpc);
+            if (trains > TRAINS_PER_LIT_PAINT)
+                return true;
+            trains = 0;
+            pulses = 0;
+        } else if (e.kind == WIRE_SET_LOW) {
+            endOfHigh(e.qpc);
+            highSince = -1;
+        } else if (e.kind == WIRE_SET_HIGH && highSince < 0) {
+            highSince = e.qpc;
+            pulses++;
+        }
+    }
+    endOfHigh(now.QuadPart);
+    return trains > TRAINS_PER_LIT_PAINT;
+}
+
 static bool ChipMatches(const Run& r, ChipModel* chip) {
     GpioBackend_Chip(chip);
     bool want = r.model.LedOn();
@@ -431,34 +484,86 @@ static bool ChipMatches(const Run& r, ChipModel* chip) {
 
 static bool Settle(Run& r);
 
+// The virtual machine under the host stalls a CPU for 0.1 to 50 ms now and then, even a
+// SCHED_FIFO thread that only spins. A stall between two pulses shows on the wire as a gap too
+// long for the chip; a data error the chip saw in the same stretch of wire is its consequence.
+// Anything else (a short low pulse, a data error on a clean wire) is the program's or the
+// library's fault.
+static long g_hostStalls;
+static long long g_violationsSeen;
+
+// Returns whether the host stalled the wire since the last look.
+static bool CheckViolations(const ChipModel& chip, bool stretched, const char* where) {
+    long long fresh = chip.violations - g_violationsSeen;
+    g_violationsSeen = chip.violations;
+    if (fresh <= 0)
+        return stretched;
+    long long first = chip.violations - std::min<long long>(fresh, CHIP_VIOLATION_LOG);
+    bool stalled = stretched;
+    for (long long i = first; i < chip.violations; i++)
+        stalled |= chip.violationLog[i % CHIP_VIOLATION_LOG].kind == CHIP_LONG_GAP;
+    for (long long i = first; i < chip.violations; i++) {
+        const ChipViolation& v = chip.violationLog[i % CHIP_VIOLATION_LOG];
+        bool byStall = v.kind == CHIP_LONG_GAP ||
+                       (stalled && (v.kind == CHIP_BAD_DATA || v.kind == CHIP_BAD_REGISTER));
+        if (byStall) {
+            g_hostStalls++;
+            printf("  after event %ld a host stall reached the chip: %s (%lld)\n", g_events,
+                   ChipViolationName(v.kind), v.value);
+        } else {
+            Fail("%s: protocol violation: %s (%lld)", where, ChipViolationName(v.kind), v.value);
+        }
+    }
+    return stalled;
+}
+
+// To the home screen and back: inactive, the program switches the LED off, which shuts the chip
+// down; active again, it writes its whole state afresh.
+static void Rewrite(Run& r) {
+    HsShell_ShowHome(5000);
+    r.paintDue = true;
+    r.wireAtLastSettle = GpioBackend_EventCount();
+    Settle(r);
+    HsShell_ReturnFromHome(5000);
+    r.paintDue = true;
+    r.wireAtLastSettle = GpioBackend_EventCount();
+    Settle(r);
+    r.paintDue = false;
+}
+
+// A host stall in the middle of a write can leave the chip out of step with the wire (a burst
+// cut in two, a shutdown between two bursts), and it stays so until it is shut down. So a chip
+// that disagrees is given the program's state afresh: if it then agrees, and the host stalled
+// the wire, the chip missed a write. A wrong state in the program stays wrong, and a missed
+// write on a clean wire is a fault as well.
 static void CheckChip(Run& r, const char* where) {
     ChipModel chip{};
     bool ok = ChipMatches(r, &chip);
-    // A write the host's scheduler spoilt on the wire is told apart from a wrong state by a
-    // repaint, which sends the program's state again: a wrong state stays wrong.
-    if (!ok) {
-        bool stretched = StretchedLowSince(r.wireAtLastSettle);
-        InvalidateRect(r.p.item, NULL, FALSE);
-        r.paintDue = true;
-        r.wireAtLastSettle = GpioBackend_EventCount();
-        ok = Settle(r) && ChipMatches(r, &chip);
-        if (ok) {
+    std::vector<WireEvent> wire = WatchedPinSince(r.wireAtLastSettle);
+    bool stretched = StretchedLow(wire);
+    bool stalled = CheckViolations(chip, stretched || TrainCutInTwo(wire), where);
+    if (!ok && r.model.active) {
+        Rewrite(r);
+        ok = ChipMatches(r, &chip);
+        if (ok && stalled) {
             g_lost++;
             g_stretched += stretched;
-            printf("  after event %ld the chip missed a write (%s); a repaint mended it\n",
-                   g_events, stretched ? "a low pulse stretched past its shutdown" : "timing");
+            printf("  after event %ld the chip missed a write (%s); writing it afresh mended it\n",
+                   g_events,
+                   stretched ? "a low pulse stretched past its shutdown" : "a host stall");
+        } else if (ok) {
+            Fail("%s: the chip missed a write on a wire the host did not stall", where);
         }
-        r.paintDue = false;
     }
     r.wireAtLastSettle = GpioBackend_EventCount();
     if (!ok) {
         g_mismatches++;
-        Fail("%s: chip LED %s code %d, expected %s (level %d, light %d, active %d)", where,
-             chip.ledOn ? "on" : "off", chip.ledCode, r.model.LedOn() ? "on" : "off", r.model.level,
-             r.model.lightOn, r.model.active);
+        Fail("%s: chip LED %s code %d, expected %s (level %d, light %d, active %d); chip line %d "
+             "powered %d edges %d address %d:%d registers 17:%d 19:%d 20:%d",
+             where, chip.ledOn ? "on" : "off", chip.ledCode, r.model.LedOn() ? "on" : "off",
+             r.model.level, r.model.lightOn, r.model.active, chip.line, chip.powered, chip.edges,
+             chip.haveAddress, chip.address, chip.reg[17], chip.reg[19], chip.reg[20]);
     }
-    if (chip.violations != 0)
-        Fail("%s: %lld protocol violations reached the chip", where, chip.violations);
 }
 
 static void CheckPicture(Run& r, const char* where) {
@@ -530,15 +635,32 @@ static void Release(Run& r, bool captured, POINT down, POINT pt) {
     }
 }
 
+// Returns once the thread of the window under `pt` has handled the input queued so far: the
+// first message is answered before that input is taken, the second only after it was handled.
+static void HandledUpTo(POINT pt) {
+    HWND hwnd = WindowFromPoint(pt);
+    DWORD_PTR result;
+    for (int i = 0; hwnd && i < 2; i++)
+        SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, SETTLE_TIMEOUT_MS, &result);
+}
+
 static void Gesture(Run& r, POINT down, POINT up, DWORD holdMs) {
     Down(down);
+    // A release is routed when it is queued: to the window holding the capture, else to the one
+    // under it. A press still queued behind a turn has taken no capture yet, so a release that
+    // leaves the press's window waits until the press was handled, as a finger would.
+    if (PlaceOf(r.screen, down) != PlaceOf(r.screen, up))
+        HandledUpTo(down);
     bool captured = PlaceOf(r.screen, down) == ON_ITEM;
     if (captured)
         r.model.Press(down.x - r.screen.item.left);
     if (holdMs)
         Sleep(holdMs);
     Up(up);
+    Torch before = r.model;
     Release(r, captured, down, up);
+    if (r.model.level != before.level || r.model.lightOn != before.lightOn)
+        Note("now level " + std::to_string(r.model.level) + (r.model.lightOn ? " lit" : " dark"));
     g_events++;
 }
 
@@ -640,6 +762,9 @@ static void TurnAndBurst(Run& r) {
 }
 
 static void HomeAndBack(Run& r, bool held) {
+    // Only after a settle: a paint still pending when the program goes inactive writes the light
+    // state again, LED and all, which is the program's rule but not what this event looks at.
+    Check(r, "before the home screen");
     POINT pt = RandomItemPoint(r);
     if (held) {
         Down(pt);
@@ -761,7 +886,8 @@ static bool Launch(Run& r, int run) {
 
 // Taps on the dial while the demonstration plays change nothing.
 static bool Demonstration(Run& r) {
-    if (!WaitFor([&] { return Count(ReadFileBytes(r.p.trace), "OnItemPaint") > 0; }, START_TIMEOUT_MS)) {
+    if (!WaitFor([&] { return Count(ReadFileBytes(r.p.trace), "OnItemPaint") > 0; },
+                 START_TIMEOUT_MS)) {
         Fail("the item window is never painted");
         return false;
     }
@@ -844,8 +970,8 @@ static bool Quit(Run& r) {
     GpioBackend_Chip(&chip);
     if (chip.ledOn)
         Fail("the LED is on after the program ended");
-    if (chip.violations)
-        Fail("%lld protocol violations", chip.violations);
+    CheckViolations(chip, StretchedLow(WatchedPinSince(r.wireAtLastSettle)),
+                    "after the program ended");
     return true;
 }
 
@@ -877,7 +1003,10 @@ static bool OneRun(int run, unsigned seed, long events, DWORD deadline) {
         CloseHandle(r.p.pi.hProcess);
         CloseHandle(r.p.pi.hThread);
     }
-    DeleteFileW(r.p.trace.c_str());
+    if (g_failures == 0)
+        DeleteFileW(r.p.trace.c_str());
+    else
+        printf("  the program's trace is kept in %ls\n", r.p.trace.c_str());
     return ok;
 }
 
@@ -885,16 +1014,22 @@ int main(int argc, char** argv) {
     long events = 400, perRun = 2500;
     unsigned seed = GetTickCount();
     double seconds = 3600;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i++) {
         std::string opt = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : "0";
+        if (opt == "--verbose") {
+            g_bVerbose = true;
+            continue;
+        }
         if (opt == "--events")
-            events = atol(argv[i + 1]);
+            events = atol(value);
         else if (opt == "--seed")
-            seed = (unsigned)strtoul(argv[i + 1], NULL, 0);
+            seed = (unsigned)strtoul(value, NULL, 0);
         else if (opt == "--seconds")
-            seconds = atof(argv[i + 1]);
+            seconds = atof(value);
         else if (opt == "--events-per-run")
-            perRun = atol(argv[i + 1]);
+            perRun = atol(value);
+        i++;
     }
     printf("soak: seed %u, %ld events, at most %.0f s\n", seed, events, seconds);
     fflush(stdout);
@@ -910,8 +1045,9 @@ int main(int argc, char** argv) {
             break;
     }
     printf("soak: seed %u, %d runs, %ld events, %ld settles checked, %ld mismatches, "
-           "%ld writes the chip missed (%ld of them stretched low pulses), %d failures, %.1f s\n",
-           seed, runs, g_events, g_settles, g_mismatches, g_lost, g_stretched, g_failures,
-           (GetTickCount() - begin) / 1000.0);
+           "%ld host stalls on the wire, %ld writes the chip missed (%ld of them stretched low "
+           "pulses), %d failures, %.1f s\n",
+           seed, runs, g_events, g_settles, g_mismatches, g_hostStalls, g_lost, g_stretched,
+           g_failures, (GetTickCount() - begin) / 1000.0);
     return g_failures == 0 ? 0 : 1;
 }
