@@ -34,3 +34,9 @@ CECORE_API LONG HsBackend_OrientationRequests();
 CECORE_API DWORD HsBackend_LastOrientation();
 CECORE_API void HsBackend_SetScreen(int cx, int cy);
 CECORE_API void HsBackend_ResetScreen();
+
+// Another process's screen, by its id: a turn sets the size and, as the device does, sends
+// WM_SETTINGCHANGE to each of that process's top-level windows. FALSE when the process has no
+// screen (it has not started, or has ended).
+CECORE_API BOOL HsBackend_TurnProgramScreen(DWORD pid, int cx, int cy);
+CECORE_API BOOL HsBackend_ProgramScreen(DWORD pid, int* pcx, int* pcy);

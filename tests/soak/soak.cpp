@@ -1,7 +1,7 @@
 // Soak driver: the real Zorvik.exe on the handset fed seeded random input (taps everywhere,
 // swipes, held presses, bursts during turns and the demonstration, the home screen, setting
-// changes, the auto-off timer), checked after every settle against a model, the chip and the
-// screen, with the program's handles and threads watched.
+// changes, turns of the handset to landscape, the auto-off timer), checked after every settle
+// against a model, the chip and the screen, with the program's handles and threads watched.
 //   soak.exe [--events N] [--seed S] [--seconds T] [--events-per-run N] [--verbose]
 // --verbose prints every event and every input with the tick count it was sent at.
 // Exit code 0 when every check held.
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cecore_backend.h"
 #include "file_bytes.h"
 #include "gpio_backend.h"
 #include "hsshell.h"
@@ -36,7 +37,6 @@ static constexpr int DEMO_STEPS_BEFORE_TAPS_STOP = 8;
 static constexpr int SCREEN_CX = 480;
 static constexpr int SCREEN_CY = 800;
 static constexpr int PANEL_RIGHT = SCREEN_CX + HS_LEDPANEL_WIDTH;
-static constexpr UINT SETTINGCHANGE_AFTER_TURN = 0x3002;
 // Handles a settle may show above the start: objects of a paint in flight, none that pile up.
 static constexpr long GDI_SLACK = 8;
 static constexpr long USER_SLACK = 1;
@@ -787,8 +787,25 @@ static void SettingChange(Run& r) {
     Note("setting change");
     DWORD_PTR result;
     for (HWND hwnd : {r.p.main, r.p.item})
-        SendMessageTimeoutW(hwnd, WM_SETTINGCHANGE, SETTINGCHANGE_AFTER_TURN, 0, SMTO_NORMAL,
+        SendMessageTimeoutW(hwnd, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0, SMTO_NORMAL,
                             SETTLE_TIMEOUT_MS, &result);
+    g_events++;
+}
+
+// The handset turned to landscape: the program's main window hears of it and turns the screen
+// straight back to portrait.
+static void TurnToLandscape(Run& r) {
+    Note("turn to landscape");
+    DWORD pid = r.p.pi.dwProcessId;
+    if (!HsBackend_TurnProgramScreen(pid, SCREEN_CY, SCREEN_CX))
+        Fail("the program's screen cannot be turned");
+    int cx = 0, cy = 0;
+    if (!WaitFor(
+            [&] {
+                return HsBackend_ProgramScreen(pid, &cx, &cy) && cx == SCREEN_CX && cy == SCREEN_CY;
+            },
+            SETTLE_TIMEOUT_MS))
+        Fail("the program leaves its screen at %d x %d after a turn to landscape", cx, cy);
     g_events++;
 }
 
@@ -827,8 +844,10 @@ static void OneEvent(Run& r) {
         TurnAndBurst(r);
     } else if (roll < 91) {
         HomeAndBack(r, r.Chance(30));
-    } else if (roll < 94) {
+    } else if (roll < 93) {
         SettingChange(r);
+    } else if (roll < 95) {
+        TurnToLandscape(r);
     } else {
         Timer(r);
     }
