@@ -70,8 +70,11 @@ WireHeader* WireOpen() {
 
 // The lock word holds its holder's process id. A holder keeps it for microseconds, but the
 // host may preempt it there for many milliseconds, so a waiter takes the lock over only from a
-// holder whose process has ended (a killed program); from a live one, never.
+// holder whose process has ended (a killed program); from a live one, never. A waiter that has
+// spun for a while sleeps: a real-time waiter that only yielded would keep a preempted holder
+// of lower priority off its CPU.
 static constexpr DWORD WIRE_LOCK_CHECK_MS = 100;
+static constexpr unsigned WIRE_LOCK_SPINS = 4096;
 
 static bool HolderEnded(LONG pid) {
     HANDLE hProcess = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)pid);
@@ -90,7 +93,7 @@ void WireLock(WireHeader* h) {
         if (holder == 0)
             return;
         YieldProcessor();
-        if (spins % 4096 == 0) {
+        if (spins % WIRE_LOCK_SPINS == 0) {
             DWORD now = GetTickCount();
             if (!start)
                 start = now;
@@ -100,7 +103,7 @@ void WireLock(WireHeader* h) {
                     return;
                 start = now;
             }
-            Sleep(0);
+            Sleep(1);
         }
     }
 }
