@@ -26,3 +26,5 @@ GPIO_BACKEND_API BOOL GpioBackend_Configured(unsigned pin);
 GPIO_BACKEND_API LONG GpioBackend_Opens();
 // The chip on GPIO 159 as of now, latches and shutdowns that fell due included.
 GPIO_BACKEND_API void GpioBackend_Chip(ChipModel* out);
+// Holds the wire's lock for `ms`, as a holder the host preempted would.
+GPIO_BACKEND_API void GpioBackend_HoldLock(DWORD ms);

@@ -24,7 +24,9 @@ extern "C" __declspec(dllexport) DWORD GIO_Init(LPCWSTR, LPCVOID) {
     return GIO_DEVICE_CONTEXT;
 }
 
-extern "C" __declspec(dllexport) BOOL GIO_Deinit(DWORD) { return TRUE; }
+extern "C" __declspec(dllexport) BOOL GIO_Deinit(DWORD) {
+    return TRUE;
+}
 
 extern "C" __declspec(dllexport) DWORD GIO_Open(DWORD hDeviceContext, DWORD, DWORD) {
     if (hDeviceContext != GIO_DEVICE_CONTEXT)
@@ -32,14 +34,16 @@ extern "C" __declspec(dllexport) DWORD GIO_Open(DWORD hDeviceContext, DWORD, DWO
     return (DWORD)InterlockedIncrement(&g_nOpen);
 }
 
-extern "C" __declspec(dllexport) BOOL GIO_Close(DWORD hOpenContext) { return hOpenContext != 0; }
+extern "C" __declspec(dllexport) BOOL GIO_Close(DWORD hOpenContext) {
+    return hOpenContext != 0;
+}
 
 extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dwCode, PBYTE pBufIn,
-                                                     DWORD dwLenIn, PBYTE, DWORD, PDWORD) {
+                                                    DWORD dwLenIn, PBYTE, DWORD, PDWORD) {
     WireHeader* h = WireOpen();
     if (!h || !hOpenContext)
         return Fail(ERROR_INVALID_HANDLE);
-    DWORD words = dwCode == IOCTL_GIO_CONFIG ? 2
+    DWORD words = dwCode == IOCTL_GIO_CONFIG                                      ? 2
                   : (dwCode == IOCTL_GIO_SET_HIGH || dwCode == IOCTL_GIO_SET_LOW) ? 1
                                                                                   : 0;
     if (!words || !pBufIn || dwLenIn != words * 4)
@@ -60,7 +64,7 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
     }
     if (words == 2)
         h->configured[pin] = 1;
-    unsigned char kind = dwCode == IOCTL_GIO_CONFIG ? WIRE_CONFIG
+    unsigned char kind = dwCode == IOCTL_GIO_CONFIG    ? WIRE_CONFIG
                          : dwCode == IOCTL_GIO_SET_LOW ? WIRE_SET_LOW
                                                        : WIRE_SET_HIGH;
     WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0);
@@ -124,7 +128,9 @@ GPIO_BACKEND_API BOOL GpioBackend_Configured(unsigned pin) {
     return h && pin < WIRE_PIN_COUNT && h->configured[pin];
 }
 
-GPIO_BACKEND_API LONG GpioBackend_Opens() { return g_nOpen; }
+GPIO_BACKEND_API LONG GpioBackend_Opens() {
+    return g_nOpen;
+}
 
 GPIO_BACKEND_API void GpioBackend_Chip(ChipModel* out) {
     WireHeader* h = WireOpen();
@@ -135,6 +141,15 @@ GPIO_BACKEND_API void GpioBackend_Chip(ChipModel* out) {
     WireLock(h);
     WireAdvanceLocked(h);
     *out = h->chip;
+    WireUnlock(h);
+}
+
+GPIO_BACKEND_API void GpioBackend_HoldLock(DWORD ms) {
+    WireHeader* h = WireOpen();
+    if (!h)
+        return;
+    WireLock(h);
+    Sleep(ms);
     WireUnlock(h);
 }
 

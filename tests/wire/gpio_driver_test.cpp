@@ -72,6 +72,25 @@ TEST_F(GpioDriver, ConfiguredPinFollowsSetRequestsWithTimestamps) {
     EXPECT_GE(GpioBackend_QpcFrequency(), 10000000) << "100 ns or finer";
 }
 
+// A holder the host preempted for longer than a request would ever take is still alive: a
+// request that took the lock over from it would write the chip model beside it.
+TEST_F(GpioDriver, ARequestWaitsForALiveHolderOfTheWireLockHoweverLongItHolds) {
+    static constexpr DWORD HOLD_MS = 400;
+    DWORD pin = 159;
+    ASSERT_TRUE(Configure(pin));
+    HANDLE holder = CreateThread(
+        NULL, 0, [](LPVOID) -> DWORD { return GpioBackend_HoldLock(HOLD_MS), 0; }, NULL, 0, NULL);
+    ASSERT_NE(holder, nullptr);
+    Sleep(50);
+    DWORD start = GetTickCount();
+    EXPECT_TRUE(Request(IOCTL_GIO_SET_HIGH, &pin, 4));
+    DWORD waited = GetTickCount() - start;
+    EXPECT_EQ(WaitForSingleObject(holder, 0), WAIT_OBJECT_0) << "the request ran beside the holder";
+    EXPECT_GE(waited, HOLD_MS - 150);
+    WaitForSingleObject(holder, INFINITE);
+    CloseHandle(holder);
+}
+
 TEST_F(GpioDriver, BadRequestsFailAndChangeNothing) {
     ASSERT_TRUE(Configure(159));
     DWORD pin = 159, unknownPin = 100000, eight[2] = {159, 0x9000};
