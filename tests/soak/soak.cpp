@@ -367,6 +367,10 @@ struct Run {
     std::mt19937 rng;
     LONGLONG wireAtLastSettle = 0;
     bool paintDue = false; // the model changed since the last settle
+    // The item window took the capture at a press whose release it never got (the release went
+    // to the home screen). It keeps the capture, so every press and release, wherever on the
+    // screen, goes to it until its next release.
+    bool itemKeepsCapture = false;
 
     int Rand(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     bool Chance(int percent) { return Rand(0, 99) < percent; }
@@ -625,11 +629,12 @@ static bool Check(Run& r, const char* where) {
 // A release on the screen, as the program sees it: to the item window when it holds the capture
 // or lies under the point.
 static void Release(Run& r, bool captured, POINT down, POINT pt) {
-    if (PlaceOf(r.screen, down) == ON_SOFT_KEYS)
+    if (!captured && PlaceOf(r.screen, down) == ON_SOFT_KEYS)
         return;
     if (captured || PlaceOf(r.screen, pt) == ON_ITEM) {
         Torch before = r.model;
         r.model.Release(pt.x - r.screen.item.left, pt.y - r.screen.item.top);
+        r.itemKeepsCapture = false;
         if (r.model.level != before.level || r.model.lightOn != before.lightOn)
             r.paintDue = true;
     }
@@ -649,9 +654,9 @@ static void Gesture(Run& r, POINT down, POINT up, DWORD holdMs) {
     // A release is routed when it is queued: to the window holding the capture, else to the one
     // under it. A press still queued behind a turn has taken no capture yet, so a release that
     // leaves the press's window waits until the press was handled, as a finger would.
+    bool captured = r.itemKeepsCapture || PlaceOf(r.screen, down) == ON_ITEM;
     if (PlaceOf(r.screen, down) != PlaceOf(r.screen, up))
-        HandledUpTo(down);
-    bool captured = PlaceOf(r.screen, down) == ON_ITEM;
+        HandledUpTo(captured ? POINT{r.screen.item.left, r.screen.item.top} : down);
     if (captured)
         r.model.Press(down.x - r.screen.item.left);
     if (holdMs)
@@ -777,6 +782,7 @@ static void HomeAndBack(Run& r, bool held) {
     if (held) {
         // Lifted over the home screen's clock, where it does nothing.
         Up({SCREEN_CX / 2, 120});
+        r.itemKeepsCapture = true;
     }
     HsShell_ReturnFromHome(5000);
     r.model.active = true;
@@ -973,6 +979,9 @@ static bool Quit(Run& r) {
     Check(r, "before quitting");
     POINT back = {(r.screen.backKey.left + r.screen.backKey.right) / 2,
                   (r.screen.backKey.top + r.screen.backKey.bottom) / 2};
+    // An item window that kept the capture takes the first tap itself.
+    if (r.itemKeepsCapture)
+        Tap(r, back);
     Down(back);
     Up(back);
     if (WaitForSingleObject(r.p.pi.hProcess, EXIT_TIMEOUT_MS) != WAIT_OBJECT_0) {
