@@ -253,9 +253,8 @@ static void PrintHoldings(const char* when, const Holdings& h) {
 
 // ---- input -------------------------------------------------------------------------------
 
-// Each input carries its own position. A program whose thread is busy reads the X pointer
-// motion of a SetCursorPos late and then moves the cursor back to where it was, so a button
-// input that took the cursor's current position landed at a stale point.
+// Each input carries its own position, so where a button lands never depends on where the
+// cursor was left (Wine's X11 driver also moves the cursor when it reads pointer motion).
 static void Input(DWORD flags, POINT pt) {
     INPUT in = {};
     in.type = INPUT_MOUSE;
