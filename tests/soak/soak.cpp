@@ -520,16 +520,36 @@ static bool CheckViolations(const ChipModel& chip, bool stretched, const char* w
     return stalled;
 }
 
+static bool ProgramInFront(const Run& r) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+    return pid == r.p.pi.dwProcessId;
+}
+
+// The shell only posts itself the command; both wait until the switch has happened. Either
+// switch makes the program write the LED (off, or its light state).
+static void GoHome(Run& r) {
+    HsShell_ShowHome(5000);
+    if (!WaitFor([&] { return !ProgramInFront(r); }, SETTLE_TIMEOUT_MS))
+        Fail("the home screen does not come to the front");
+    r.paintDue = true;
+}
+
+static void GoBack(Run& r) {
+    HsShell_ReturnFromHome(5000);
+    if (!WaitFor([&] { return ProgramInFront(r); }, SETTLE_TIMEOUT_MS))
+        Fail("the program does not come back to the front");
+    r.paintDue = true;
+}
+
 // To the home screen and back: inactive, the program switches the LED off, which shuts the chip
 // down; active again, it writes its whole state afresh.
 static void Rewrite(Run& r) {
-    HsShell_ShowHome(5000);
-    r.paintDue = true;
     r.wireAtLastSettle = GpioBackend_EventCount();
+    GoHome(r);
     Settle(r);
-    HsShell_ReturnFromHome(5000);
-    r.paintDue = true;
     r.wireAtLastSettle = GpioBackend_EventCount();
+    GoBack(r);
     Settle(r);
     r.paintDue = false;
 }
@@ -775,7 +795,7 @@ static void HomeAndBack(Run& r, bool held) {
         r.model.Press(pt.x - r.screen.item.left);
     }
     Note(held ? "home with a finger down" : "home");
-    HsShell_ShowHome(5000);
+    GoHome(r);
     r.model.active = false;
     Check(r, "on the home screen");
     if (held) {
@@ -783,7 +803,7 @@ static void HomeAndBack(Run& r, bool held) {
         Up({SCREEN_CX / 2, 120});
         r.itemKeepsCapture = true;
     }
-    HsShell_ReturnFromHome(5000);
+    GoBack(r);
     r.model.active = true;
     g_events++;
 }
