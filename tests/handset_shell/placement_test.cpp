@@ -113,7 +113,8 @@ TEST_F(Placement, ForegroundWithTheLowBitBringsTheWindowAndItsBarForward) {
     RecordLog().clear();
 
     EXPECT_TRUE(HsSetForegroundWindow((HWND)((ULONG_PTR)hwndBack | 1)));
-    PumpUntil([] { return CountActivations(WA_ACTIVE) > 0; });
+    // Under load Wine may report the desktop in front for a moment while the X focus moves.
+    PumpUntil([&] { return CountActivations(WA_ACTIVE) > 0 && GetForegroundWindow() == hwndBack; });
     EXPECT_EQ(GetForegroundWindow(), hwndBack);
     EXPECT_TRUE(IsAbove(hwndBack, hwndFront));
     EXPECT_TRUE(IsAbove(mbi.hwndMB, hwndFront));
