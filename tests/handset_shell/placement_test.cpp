@@ -22,12 +22,24 @@ static Layout ExpectedLayout() {
 class Placement : public ::testing::Test {
   protected:
     std::vector<HWND> windows;
+    std::vector<HANDLE> processes;
     void SetUp() override { RecordLog().clear(); }
+    // A test that failed halfway leaves no program behind to keep the handset busy.
     void TearDown() override {
         for (HWND hwnd : windows)
             if (IsWindow(hwnd))
                 DestroyWindow(hwnd);
         PumpMessages();
+        for (HANDLE h : processes) {
+            if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0)
+                TerminateProcess(h, 1);
+            CloseHandle(h);
+        }
+    }
+    HANDLE KeepProcess(HANDLE h) {
+        if (h)
+            processes.push_back(h);
+        return h;
     }
     HWND Keep(HWND hwnd) {
         windows.push_back(hwnd);
@@ -97,6 +109,16 @@ TEST_F(Placement, WindowsWithAPlaceOfTheirOwnAreLeftAlone) {
     EXPECT_FALSE(HsShell_IsProgramWindow(hwndChild));
 }
 
+// Under load a late X focus event can take the foreground back from a window that has just
+// been put there; arranging a test's starting point asks again until it holds.
+static bool BringToFront(HWND hwnd) {
+    return PumpUntil([&] {
+        if (GetForegroundWindow() != hwnd)
+            SetForegroundWindow(hwnd);
+        return GetForegroundWindow() == hwnd;
+    });
+}
+
 TEST_F(Placement, ForegroundWithTheLowBitBringsTheWindowAndItsBarForward) {
     HWND hwndBack = Keep(CreateProgramWindow(L"Back one"));
     SHMENUBARINFO mbi = {};
@@ -106,9 +128,7 @@ TEST_F(Placement, ForegroundWithTheLowBitBringsTheWindowAndItsBarForward) {
     mbi.hInstRes = GetModuleHandleW(NULL);
     ASSERT_TRUE(SHCreateMenuBar(&mbi));
     HWND hwndFront = Keep(CreateProgramWindow(L"Front one"));
-    SetForegroundWindow(hwndFront);
-    PumpFor(50);
-    ASSERT_EQ(GetForegroundWindow(), hwndFront);
+    ASSERT_TRUE(BringToFront(hwndFront));
     ASSERT_TRUE(IsAbove(hwndFront, mbi.hwndMB));
     RecordLog().clear();
 
@@ -148,19 +168,17 @@ static DWORD ExitCodeAfter(HANDLE hProcess, DWORD timeoutMs) {
 }
 
 TEST_F(Placement, SecondInstanceBringsTheFirstForwardAndBackQuitsIt) {
-    HANDLE hFirst = Start(L"shell_probe.exe");
+    HANDLE hFirst = KeepProcess(Start(L"shell_probe.exe"));
     ASSERT_TRUE(hFirst);
     HWND hwndProbe = NULL;
     ASSERT_TRUE(
         PumpUntil([&] { return (hwndProbe = FindWindowW(L"HsProbeClass", L"Probe")); }, 20000));
     HWND hwndOther = Keep(CreateProgramWindow(L"Other"));
-    SetForegroundWindow(hwndOther);
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndOther; }));
+    ASSERT_TRUE(BringToFront(hwndOther));
 
-    HANDLE hSecond = Start(L"shell_probe.exe");
+    HANDLE hSecond = KeepProcess(Start(L"shell_probe.exe"));
     ASSERT_TRUE(hSecond);
     EXPECT_EQ(ExitCodeAfter(hSecond, 20000), 0u);
-    CloseHandle(hSecond);
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndProbe; }));
     EXPECT_TRUE(PumpUntil([&] { return IsAbove(hwndProbe, hwndOther); }));
 
@@ -168,7 +186,6 @@ TEST_F(Placement, SecondInstanceBringsTheFirstForwardAndBackQuitsIt) {
     HsShell_SoftKeyRect(&rcSoft);
     Tap({rcSoft.right / 4, (rcSoft.top + rcSoft.bottom) / 2});
     EXPECT_EQ(ExitCodeAfter(hFirst, 10000), 0u);
-    CloseHandle(hFirst);
 }
 
 TEST_F(Placement, SoftKeyBarFollowsTheTurnToPortrait) {
