@@ -1022,7 +1022,11 @@ static bool Quit(Run& r) {
     return true;
 }
 
+// A run that went wrong stops after this many failures; the next run starts a fresh program.
+static constexpr int MAX_FAILURES_PER_RUN = 20;
+
 static bool OneRun(int run, unsigned seed, long events, DWORD deadline) {
+    int failuresAtStart = g_failures;
     Run r;
     r.rng.seed(seed + run);
     bool ok = Launch(r, run) && Demonstration(r);
@@ -1036,7 +1040,8 @@ static bool OneRun(int run, unsigned seed, long events, DWORD deadline) {
         r.start = Hold(r.p);
         PrintHoldings("start", r.start);
         long until = g_events + events;
-        while (g_events < until && GetTickCount() < deadline && g_failures < 20) {
+        while (g_events < until && GetTickCount() < deadline &&
+               g_failures - failuresAtStart < MAX_FAILURES_PER_RUN) {
             OneEvent(r);
             if (r.Chance(70) && !Check(r, "settle"))
                 break;
@@ -1085,7 +1090,7 @@ int main(int argc, char** argv) {
     DWORD begin = GetTickCount();
     DWORD deadline = begin + (DWORD)(seconds * 1000);
     int runs = 0;
-    while (g_failures == 0 && g_events < events && GetTickCount() < deadline) {
+    while (g_events < events && GetTickCount() < deadline) {
         printf("run %d\n", runs + 1);
         fflush(stdout);
         if (!OneRun(runs++, seed, std::min(perRun, events - g_events), deadline))
