@@ -419,23 +419,20 @@ static std::vector<WireEvent> WatchedPinSince(LONGLONG first) {
     return pin;
 }
 
-// A low pulse inside a train that the host stretched past the chip's shutdown time: the line
-// was high only briefly before it, and rose again after it.
+// A low pulse that the host stretched past the chip's shutdown time: the line rose again with no
+// configure request since it fell, which the switch-on after an off always sends first.
 static bool StretchedLow(const std::vector<WireEvent>& wire) {
     double freq = (double)GpioBackend_QpcFrequency();
-    LONGLONG highSince = -1, lowSince = -1;
+    LONGLONG lowSince = -1;
     for (const WireEvent& e : wire) {
-        if (e.kind == WIRE_CONFIG)
-            continue;
-        if (e.kind == WIRE_SET_LOW && lowSince < 0) {
-            bool brief = highSince >= 0 && (e.qpc - highSince) * 1e9 / freq < CHIP_LATCH_NS;
-            lowSince = brief ? e.qpc : 0;
-            highSince = -1;
-        } else if (e.kind == WIRE_SET_HIGH && highSince < 0) {
-            if (lowSince > 0 && (e.qpc - lowSince) * 1e9 / freq > CHIP_SHUTDOWN_NS)
+        if (e.kind == WIRE_CONFIG) {
+            lowSince = -1;
+        } else if (e.kind == WIRE_SET_LOW && e.level == 0 && lowSince < 0) {
+            lowSince = e.qpc;
+        } else if (e.kind == WIRE_SET_HIGH) {
+            if (lowSince >= 0 && (e.qpc - lowSince) * 1e9 / freq > CHIP_SHUTDOWN_NS)
                 return true;
             lowSince = -1;
-            highSince = e.qpc;
         }
     }
     return false;
