@@ -656,9 +656,12 @@ static void Release(Run& r, bool captured, POINT down, POINT pt) {
     }
 }
 
-// Returns once the thread of the window under `pt` has handled the input queued so far: the
-// first message is answered before that input is taken, the second only after it was handled.
-static void HandledUpTo(POINT pt) {
+// Returns once the program, and the thread of the window under `pt`, have handled every input
+// queued so far. Two messages alone are not enough for the program: the first is answered before
+// the next input is taken and the second after it, but a burst may have left several queued
+// behind a turn, so it first settles.
+static void HandledUpTo(Run& r, POINT pt) {
+    Settle(r);
     HWND hwnd = WindowFromPoint(pt);
     DWORD_PTR result;
     for (int i = 0; hwnd && i < 2; i++)
@@ -672,7 +675,7 @@ static void Gesture(Run& r, POINT down, POINT up, DWORD holdMs) {
     // leaves the press's window waits until the press was handled, as a finger would.
     bool captured = r.itemKeepsCapture || PlaceOf(r.screen, down) == ON_ITEM;
     if (PlaceOf(r.screen, down) != PlaceOf(r.screen, up))
-        HandledUpTo(captured ? POINT{r.screen.item.left, r.screen.item.top} : down);
+        HandledUpTo(r, captured ? POINT{r.screen.item.left, r.screen.item.top} : down);
     if (captured)
         r.model.Press(down.x - r.screen.item.left);
     if (holdMs)
