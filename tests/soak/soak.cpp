@@ -287,7 +287,7 @@ enum Place { ON_ITEM, ON_PROGRAM_ELSEWHERE, ON_SOFT_KEYS, OUTSIDE };
 struct Screen {
     RECT item{};     // the item window on the screen
     RECT program{};  // the main window
-    RECT softKeys{}; // the soft-key bar, which takes the capture at a press
+    RECT softKeys{}; // the soft-key bar
     RECT backKey{};  // never tapped but to quit
     RECT panelKey{}; // the LED panel's home button
 };
@@ -643,10 +643,10 @@ static bool Check(Run& r, const char* where) {
 // ---- events ------------------------------------------------------------------------------
 
 // A release on the screen, as the program sees it: to the item window when it holds the capture
-// or lies under the point.
-static void Release(Run& r, bool captured, POINT down, POINT pt) {
-    if (!captured && PlaceOf(r.screen, down) == ON_SOFT_KEYS)
-        return;
+// or lies under the point. The soft-key bar takes the capture only at a press on its one key,
+// "Back", which no gesture touches; a press on its empty half leaves the release to the window
+// under it.
+static void Release(Run& r, bool captured, POINT pt) {
     if (captured || PlaceOf(r.screen, pt) == ON_ITEM) {
         Torch before = r.model;
         r.model.Release(pt.x - r.screen.item.left, pt.y - r.screen.item.top);
@@ -682,7 +682,7 @@ static void Gesture(Run& r, POINT down, POINT up, DWORD holdMs) {
         Sleep(holdMs);
     Up(up);
     Torch before = r.model;
-    Release(r, captured, down, up);
+    Release(r, captured, up);
     if (r.model.level != before.level || r.model.lightOn != before.lightOn)
         Note("now level " + std::to_string(r.model.level) + (r.model.lightOn ? " lit" : " dark"));
     g_events++;
