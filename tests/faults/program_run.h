@@ -133,8 +133,11 @@ struct ProgramRun {
         std::wstring cmd = L"\"" + exe + L"\"";
         STARTUPINFOW si{};
         si.cb = sizeof si;
-        return CreateProcessW(exe.c_str(), &cmd[0], NULL, NULL, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                              &env[0], NULL, &si, &pi);
+        if (CreateProcessW(exe.c_str(), &cmd[0], NULL, NULL, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                           &env[0], NULL, &si, &pi))
+            return true;
+        fprintf(stderr, "cannot start %ls: error %lu\n", exe.c_str(), GetLastError());
+        return false;
     }
 
     bool Running() const { return WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
