@@ -101,4 +101,6 @@ extern "C" int WINAPI SetFlashLightDegree(unsigned int degree) {
     return LeaveExport("-SetFlashLightDegree = %d\n");
 }
 
-void FlashLibraryAttach() { InitializeCriticalSection(&g_csLine); }
+void FlashLibraryAttach() {
+    InitializeCriticalSection(&g_csLine);
+}

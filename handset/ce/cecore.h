@@ -22,8 +22,8 @@ CECORE_API FARPROC WINAPI GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName);
 CECORE_API void NKDbgPrintfW(LPCWSTR lpszFmt, ...);
 
 // Device manager: "PFXn:" names open the stream driver registered for them.
-CECORE_API HANDLE WINAPI HsCreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess,
-                                       DWORD dwShareMode, LPSECURITY_ATTRIBUTES lpSecurity,
+CECORE_API HANDLE WINAPI HsCreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                       LPSECURITY_ATTRIBUTES lpSecurity,
                                        DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
                                        HANDLE hTemplateFile);
 CECORE_API BOOL WINAPI HsDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuf,
@@ -35,10 +35,10 @@ CECORE_API BOOL WINAPI HsCloseHandle(HANDLE hObject);
 CECORE_API int WINAPI HsGetSystemMetrics(int nIndex);
 CECORE_API LONG WINAPI HsChangeDisplaySettingsEx(LPCWSTR lpszDeviceName, LPDEVMODEW lpDevMode,
                                                  HWND hwnd, DWORD dwflags, LPVOID lParam);
-CECORE_API HWND WINAPI HsCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName,
-                                         LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                                         int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                                         HINSTANCE hInstance, LPVOID lpParam);
+CECORE_API HWND WINAPI HsCreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
+                                         DWORD dwStyle, int X, int Y, int nWidth, int nHeight,
+                                         HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                                         LPVOID lpParam);
 CECORE_API BOOL WINAPI HsSetForegroundWindow(HWND hWnd);
 
 // AYGSHELL: the soft-key menu bar, PNG pictures, the registry reader.
@@ -70,6 +70,6 @@ CECORE_API HRESULT WINAPI RegistryGetDWORD(HKEY hKey, LPCWSTR pszSubKey, LPCWSTR
 // Creation calls a test can make fail (see cecore_backend.h).
 CECORE_API HBITMAP WINAPI HsCreateCompatibleBitmap(HDC hdc, int cx, int cy);
 CECORE_API HANDLE WINAPI HsCreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes,
-                                        SIZE_T dwStackSize,
-                                        LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
-                                        DWORD dwCreationFlags, LPDWORD lpThreadId);
+                                        SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+                                        LPVOID lpParameter, DWORD dwCreationFlags,
+                                        LPDWORD lpThreadId);

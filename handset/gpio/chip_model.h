@@ -22,7 +22,12 @@ constexpr long long CHIP_MAX_GAP_NS = 100000;
 constexpr int CHIP_REGISTER_COUNT = 32;
 constexpr int CHIP_VIOLATION_LOG = 16;
 
-enum ChipViolationKind { CHIP_SHORT_LOW = 1, CHIP_LONG_GAP = 2, CHIP_BAD_DATA = 3, CHIP_BAD_REGISTER = 4 };
+enum ChipViolationKind {
+    CHIP_SHORT_LOW = 1,
+    CHIP_LONG_GAP = 2,
+    CHIP_BAD_DATA = 3,
+    CHIP_BAD_REGISTER = 4
+};
 
 struct ChipViolation {
     long long ns;

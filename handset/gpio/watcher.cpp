@@ -38,8 +38,8 @@ static void Report(WireHeader* h) {
             continue;
         const ChipViolation& v = h->chip.violationLog[printed % CHIP_VIOLATION_LOG];
         char line[160];
-        snprintf(line, sizeof line, "wire: protocol violation at %.6f s: %s (%lld)\n",
-                 v.ns / 1e9, ChipViolationName(v.kind), v.value);
+        snprintf(line, sizeof line, "wire: protocol violation at %.6f s: %s (%lld)\n", v.ns / 1e9,
+                 ChipViolationName(v.kind), v.value);
         Say(line);
     }
 }

@@ -46,11 +46,14 @@ struct WireHeader {
     // WireEvent events[capacity] follow the header.
 };
 
-inline WireEvent* WireEvents(WireHeader* h) { return reinterpret_cast<WireEvent*>(h + 1); }
+inline WireEvent* WireEvents(WireHeader* h) {
+    return reinterpret_cast<WireEvent*>(h + 1);
+}
 
 inline LONGLONG WireQpcToNs(const WireHeader* h, LONGLONG qpc) {
     LONGLONG d = qpc - h->qpcStart;
-    return d / h->qpcFrequency * 1000000000LL + d % h->qpcFrequency * 1000000000LL / h->qpcFrequency;
+    return d / h->qpcFrequency * 1000000000LL +
+           d % h->qpcFrequency * 1000000000LL / h->qpcFrequency;
 }
 
 inline size_t WireMappingSize(LONGLONG capacity) {

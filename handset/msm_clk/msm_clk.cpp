@@ -40,7 +40,9 @@ MSM_CLK_API void clk_pause(unsigned int us) {
     while (now.QuadPart - start.QuadPart < ticks);
 }
 
-CLK_BACKEND_API long long ClkBackend_Calls() { return g_calls; }
+CLK_BACKEND_API long long ClkBackend_Calls() {
+    return g_calls;
+}
 
 CLK_BACKEND_API long long ClkBackend_Argument(long long index) {
     if (index < 0 || index >= g_calls || g_calls - index > CLK_LOG_SIZE)

@@ -81,9 +81,13 @@ COUNTER_BACKEND_API void CounterBackend_Set(unsigned int count) {
     InterlockedExchange(&g_countBase, (LONG)(count - CountNow()));
 }
 
-COUNTER_BACKEND_API unsigned int CounterBackend_Now() { return CountNow(); }
+COUNTER_BACKEND_API unsigned int CounterBackend_Now() {
+    return CountNow();
+}
 
-COUNTER_BACKEND_API long long CounterBackend_Reads() { return g_reads; }
+COUNTER_BACKEND_API long long CounterBackend_Reads() {
+    return g_reads;
+}
 
 BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {

@@ -180,7 +180,9 @@ struct ProgramRun {
         return built && Running() ? hwnd : NULL;
     }
 
-    bool Traced(const char* text) const { return ReadFileBytes(trace).find(text) != std::string::npos; }
+    bool Traced(const char* text) const {
+        return ReadFileBytes(trace).find(text) != std::string::npos;
+    }
 
     // The exit code, or STILL_ALIVE_CODE when the program did not end in time.
     DWORD ExitCode() const {

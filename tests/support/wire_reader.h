@@ -29,7 +29,9 @@ struct WireCapture {
     int finalLevel = 0;
 };
 
-inline double WireUs(LONGLONG qpc, LONGLONG freq) { return qpc * 1e6 / (double)freq; }
+inline double WireUs(LONGLONG qpc, LONGLONG freq) {
+    return qpc * 1e6 / (double)freq;
+}
 
 struct WireMark {
     LONGLONG wireFirst;
@@ -37,7 +39,9 @@ struct WireMark {
 };
 
 // Where a test's calls begin.
-inline WireMark MarkWire() { return {GpioBackend_EventCount(), ClkBackend_Calls()}; }
+inline WireMark MarkWire() {
+    return {GpioBackend_EventCount(), ClkBackend_Calls()};
+}
 
 inline WireCapture ReadWire(WireMark from = {0, 0}) {
     WireCapture c;

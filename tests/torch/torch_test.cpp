@@ -40,8 +40,8 @@ class Torch : public ::testing::Test {
         g_pfnSetFlashLightDegree = RecordDegree;
         g_bLightOn = 0;
         g_dwLevel = 1;
-        hwnd = CreateWindowExW(0, L"STATIC", L"item", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, NULL, NULL, NULL,
-                               NULL);
+        hwnd = CreateWindowExW(0, L"STATIC", L"item", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, NULL,
+                               NULL, NULL, NULL);
         ASSERT_NE(hwnd, nullptr);
         ValidateRect(hwnd, NULL);
     }

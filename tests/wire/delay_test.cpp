@@ -28,8 +28,8 @@ TEST_F(Delay, SplitsTheSubMillisecondPartFirstThenWholeMilliseconds) {
         long long pause;
         unsigned counts; // on the counter; 0: the counter is not read
     } cases[] = {
-        {0, 0, 0},      {2, 2, 0},       {500, 500, 0},   {999, 999, 0},
-        {1000, 0, 32},  {1001, 1, 32},   {2500, 500, 65},
+        {0, 0, 0},     {2, 2, 0},     {500, 500, 0},   {999, 999, 0},
+        {1000, 0, 32}, {1001, 1, 32}, {2500, 500, 65},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.us);

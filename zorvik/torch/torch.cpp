@@ -37,7 +37,9 @@ void LightOnAtLevel() {
     SetDegreeByLevel((DWORD)g_dwLevel);
 }
 
-void LightOff() { CallEnable(FLASH_MODE_OFF); }
+void LightOff() {
+    CallEnable(FLASH_MODE_OFF);
+}
 
 void ApplyLightState() {
     if (g_bLightOn == 1)

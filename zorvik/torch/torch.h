@@ -19,7 +19,9 @@ extern PFN_SETFLASHLIGHTDEGREE g_pfnSetFlashLightDegree;
 #define IDT_AUTO_OFF 50001
 #define AUTO_OFF_MS 600000
 
-inline void TorchStore(volatile LONG* pWord, LONG value) { InterlockedExchange(pWord, value); }
+inline void TorchStore(volatile LONG* pWord, LONG value) {
+    InterlockedExchange(pWord, value);
+}
 
 void SetDegreeByLevel(DWORD dwLevel);
 void LightOnAtLevel();
