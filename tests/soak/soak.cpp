@@ -657,9 +657,9 @@ static void Release(Run& r, bool captured, POINT pt) {
 }
 
 // Returns once the program, and the thread of the window under `pt`, have handled every input
-// queued so far. Two messages alone are not enough for the program: the first is answered before
-// the next input is taken and the second after it, but a burst may have left several queued
-// behind a turn, so it first settles.
+// queued so far. Two messages are enough for a thread with one input queued (the first is
+// answered before it is taken, the second after), but a burst may have left several queued in
+// the program behind a turn, so the program is settled first.
 static void HandledUpTo(Run& r, POINT pt) {
     Settle(r);
     HWND hwnd = WindowFromPoint(pt);
@@ -675,7 +675,7 @@ static void Gesture(Run& r, POINT down, POINT up, DWORD holdMs) {
     // leaves the press's window waits until the press was handled, as a finger would.
     bool captured = r.itemKeepsCapture || PlaceOf(r.screen, down) == ON_ITEM;
     if (PlaceOf(r.screen, down) != PlaceOf(r.screen, up))
-        HandledUpTo(r, captured ? POINT{r.screen.item.left, r.screen.item.top} : down);
+        HandledUpTo(r, down);
     if (captured)
         r.model.Press(down.x - r.screen.item.left);
     if (holdMs)
