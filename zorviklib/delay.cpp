@@ -2,12 +2,12 @@
 // 32,768 Hz counter that EnableFlashLight(3) maps.
 #include "flash_internal.h"
 
-static constexpr unsigned int US_PER_MS = 1000;
-static constexpr unsigned int COUNTER_WORD = 1; // byte offset 4 of the page
-static constexpr unsigned int COUNTS_PER_125_MS = 4096;
+static const unsigned int US_PER_MS = 1000;
+static const unsigned int COUNTER_WORD = 1; // byte offset 4 of the page
+static const unsigned int COUNTS_PER_125_MS = 4096;
 // ms * 4096 must fit in 32 bits.
-static constexpr unsigned int MAX_WAIT_MS = (1u << 20) - 1;
-static constexpr unsigned int FALLBACK_PAUSE_US = 500;
+static const unsigned int MAX_WAIT_MS = (1u << 20) - 1;
+static const unsigned int FALLBACK_PAUSE_US = 500;
 
 // Counts off whole milliseconds on the counter; the unsigned difference survives its wrap.
 void WaitSleepTicks(unsigned int ms) {

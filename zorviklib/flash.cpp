@@ -12,21 +12,21 @@
 
 #include <stdio.h>
 
-static constexpr DWORD FLASH_GPIO_PIN = 159;
-static constexpr DWORD FLASH_GPIO_CONFIG = 0x9000;
-static constexpr unsigned long SLEEP_TIMER_PHYS = 0xAC100000;
-static constexpr unsigned long SLEEP_TIMER_BYTES = 0x1000;
-static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
-static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
-static constexpr DWORD IOCTL_GIO_CONFIG = 0x00220C10;
-static constexpr unsigned int PULSE_WAIT_US = 2;
-static constexpr unsigned int TRAIN_HOLD_US = 500;
-static constexpr int RAISED_PRIORITY = 100;
-static constexpr int EXIT_PRIORITY = 251;
-static constexpr unsigned int SELECTOR_HIGH_NIBBLE = 20;
-static constexpr unsigned int SELECTOR_LOW_NIBBLE = 17;
-static constexpr unsigned int SELECTOR_ENABLE = 19;
-static constexpr unsigned int DATA_ENABLE = 4;
+static const DWORD FLASH_GPIO_PIN = 159;
+static const DWORD FLASH_GPIO_CONFIG = 0x9000;
+static const unsigned long SLEEP_TIMER_PHYS = 0xAC100000;
+static const unsigned long SLEEP_TIMER_BYTES = 0x1000;
+static const DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
+static const DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
+static const DWORD IOCTL_GIO_CONFIG = 0x00220C10;
+static const unsigned int PULSE_WAIT_US = 2;
+static const unsigned int TRAIN_HOLD_US = 500;
+static const int RAISED_PRIORITY = 100;
+static const int EXIT_PRIORITY = 251;
+static const unsigned int SELECTOR_HIGH_NIBBLE = 20;
+static const unsigned int SELECTOR_LOW_NIBBLE = 17;
+static const unsigned int SELECTOR_ENABLE = 19;
+static const unsigned int DATA_ENABLE = 4;
 
 HANDLE g_hGpio = INVALID_HANDLE_VALUE;
 volatile DWORD* g_pSleepTimer = NULL;

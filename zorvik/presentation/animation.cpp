@@ -82,9 +82,11 @@ void SwitchLevelButton(DWORD dwLevel, BOOL bForce) {
         return;
 
     BOOL bIsSwitch = FALSE;
-    TURN turn = {};
+    TURN turn;
+    ZeroMemory(&turn, sizeof turn);
     turn.dwLevel = dwCurrent;
-    for (const SWITCHENTRY& row : g_SwitchTable) {
+    for (DWORD i = 0; i < ARRAYSIZE(g_SwitchTable); i++) {
+        const SWITCHENTRY& row = g_SwitchTable[i];
         if (row.dwFrom == dwCurrent && row.dwTo == dwLevel) {
             bIsSwitch = TRUE;
             turn.dwStartIdx = row.dwStartIdx;

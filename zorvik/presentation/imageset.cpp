@@ -32,7 +32,7 @@ BITMAP g_bmLevel[IMAGE_FRAME_COUNT];
 RECT g_rcPower;
 
 // The power button's touch area reaches 50 pixels below the drawn picture.
-static constexpr LONG POWER_TOUCH_BOTTOM_PX = POWER_TOP_PX + 50;
+static const LONG POWER_TOUCH_BOTTOM_PX = POWER_TOP_PX + 50;
 
 HBITMAP LoadImageFile(LPCWSTR pszPath) {
     if (g_pfnLoadImage)

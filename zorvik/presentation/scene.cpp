@@ -12,11 +12,11 @@ HDC g_hDCScreen = NULL;
 HBITMAP g_hBmpScreen = NULL;
 volatile LONG g_bScreenReady = 0;
 
-static constexpr int LOGICAL_WIDTH = 240;
+static const int LOGICAL_WIDTH = 240;
 // The background and the glows are drawn for a frame 50 pixels above the window.
-static constexpr int PICTURE_OFFSET_Y_PX = 50;
-static constexpr int DIAL_LEFT_PX = 140;
-static constexpr int DIAL_TOP_PX = 258;
+static const int PICTURE_OFFSET_Y_PX = 50;
+static const int DIAL_LEFT_PX = 140;
+static const int DIAL_TOP_PX = 258;
 
 // The lock is made by whichever thread first asks for it, so it needs no start-up step.
 static CRITICAL_SECTION s_csScene;

@@ -17,7 +17,7 @@ extern HWND g_hWndItem;
 extern HWND g_hWndMenuBar;
 
 // Every window is this many logical pixels wide; the zoom factor makes them device pixels.
-constexpr int WINDOW_WIDTH_LOGICAL = 240;
+const int WINDOW_WIDTH_LOGICAL = 240;
 
 extern const MSGMAPENTRY g_MainMsgMap[8];
 extern const MSGMAPENTRY g_ItemMsgMap[12];

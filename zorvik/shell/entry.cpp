@@ -92,7 +92,8 @@ BOOL InitInstance(HINSTANCE hInstance, int nCmdShow) {
     TRACE_TICKCOUNT(L"CreateItemWindow", CreateItemWindow(g_hInst));
 
     HWND windows[] = {g_hWndMain, g_hWndTitle, g_hWndItem};
-    for (HWND hwnd : windows) {
+    for (DWORD i = 0; i < ARRAYSIZE(windows); i++) {
+        HWND hwnd = windows[i];
         if (!hwnd)
             continue;
         ShowWindow(hwnd, nCmdShow);

@@ -6,7 +6,7 @@ int g_nZoomFactor = 1;
 
 static const WCHAR c_szDisplayKey[] = L"Drivers\\Display\\GPE";
 static const WCHAR c_szLogicalPixelsX[] = L"LogicalPixelsX";
-static constexpr DWORD HIGH_RES_LOGICAL_PIXELS = 192;
+static const DWORD HIGH_RES_LOGICAL_PIXELS = 192;
 // DMDO_0: the display's own, unrotated orientation.
 
 static void LockPortrait() {

@@ -76,7 +76,8 @@ BOOL StartupPause(DWORD dwMs) {
 static BOOL PlayDemonstration() {
     if (!StartupPause(DEMO_LEAD_IN_MS))
         return FALSE;
-    for (const DEMOSTEP& step : g_DemoSteps) {
+    for (DWORD i = 0; i < ARRAYSIZE(g_DemoSteps); i++) {
+        const DEMOSTEP& step = g_DemoSteps[i];
         if (StartupStopRequested())
             return FALSE;
         if (step.bLight != LIGHT_AS_IS)

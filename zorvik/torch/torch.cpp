@@ -14,8 +14,8 @@ PFN_SETFLASHLIGHTDEGREE g_pfnSetFlashLightDegree = NULL;
 
 static const unsigned int g_dwLevelCode[3] = {119, 159, 239};
 
-static constexpr int FLASH_MODE_OFF = 0;
-static constexpr int FLASH_MODE_ON = 3;
+static const int FLASH_MODE_OFF = 0;
+static const int FLASH_MODE_ON = 3;
 
 // An entry the library did not provide is skipped: the program runs on without that light.
 static void CallEnable(int mode) {
