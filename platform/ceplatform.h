@@ -6,8 +6,12 @@
 
 #include <windows.h>
 #include <aygshell.h>
-#include <msm_clk.h>
-#include <wce_rex.h>
+#include <regext.h>
+#include "msm_clk.h"
+#include "wce_rex.h"
+
+// WinMain's command line.
+typedef LPWSTR LPCMDLINE;
 
 #else
 
@@ -34,5 +38,41 @@
 #ifndef DMDO_0
 #define DMDO_0 DMDO_DEFAULT
 #endif
+
+typedef LPSTR LPCMDLINE;
+
+#endif
+
+// The crash guard. A filter sees an unexpected fault before the platform ends the program; a
+// guarded body is code whose faults the filter must see.
+typedef LONG(WINAPI* PFN_FAULTFILTER)(EXCEPTION_POINTERS* pExceptionInfo);
+typedef DWORD (*PFN_GUARDEDBODY)(LPVOID pv);
+
+#if defined(UNDER_CE)
+
+// CE has no process-wide unhandled-exception filter: a fault reaches only the handlers on its
+// own thread's stack, so each guarded body runs inside one. A filter that passes the fault on
+// lets the platform end the program as usual.
+inline void PlatformSetCrashFilter(PFN_FAULTFILTER) {}
+
+inline DWORD PlatformRunGuarded(PFN_GUARDEDBODY pfnBody, LPVOID pv, PFN_FAULTFILTER pfnFilter) {
+    DWORD dwResult = 0;
+    __try {
+        dwResult = pfnBody(pv);
+    } __except (pfnFilter(GetExceptionInformation())) {
+    }
+    return dwResult;
+}
+
+#else
+
+// The desktop's filter covers every thread of the process: a guarded body is a plain call.
+inline void PlatformSetCrashFilter(PFN_FAULTFILTER pfnFilter) {
+    SetUnhandledExceptionFilter(pfnFilter);
+}
+
+inline DWORD PlatformRunGuarded(PFN_GUARDEDBODY pfnBody, LPVOID pv, PFN_FAULTFILTER) {
+    return pfnBody(pv);
+}
 
 #endif

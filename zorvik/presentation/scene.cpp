@@ -25,9 +25,9 @@ static volatile LONG s_lSceneLockState; // 0 none, 1 being made, 2 ready
 static void EnsureSceneLock() {
     if (s_lSceneLockState == 2)
         return;
-    if (InterlockedCompareExchange(&s_lSceneLockState, 1, 0) == 0) {
+    if (InterlockedCompareExchange((LONG*)&s_lSceneLockState, 1, 0) == 0) {
         InitializeCriticalSection(&s_csScene);
-        InterlockedExchange(&s_lSceneLockState, 2);
+        InterlockedExchange((LONG*)&s_lSceneLockState, 2);
         return;
     }
     while (s_lSceneLockState != 2)
@@ -64,7 +64,7 @@ static BOOL BuildBackBuffer(HDC hdcPaint) {
     if (!g_hBmpScreen)
         return FALSE;
     SelectObject(g_hDCScreen, g_hBmpScreen);
-    InterlockedExchange(&g_bScreenReady, 1);
+    InterlockedExchange((LONG*)&g_bScreenReady, 1);
     return TRUE;
 }
 
@@ -131,7 +131,7 @@ LRESULT OnItemDestroy(HWND, UINT, WPARAM, LPARAM) {
 }
 
 LRESULT OnItemSettingChange(HWND hwnd, UINT, WPARAM, LPARAM) {
-    InterlockedExchange(&g_bScreenReady, 0);
+    InterlockedExchange((LONG*)&g_bScreenReady, 0);
     InvalidateRect(hwnd, NULL, TRUE);
     return 0;
 }

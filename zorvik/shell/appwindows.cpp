@@ -2,6 +2,7 @@
 // window's own handlers (soft-key bar, images, "Back", activation, paint).
 #include "appwindows.h"
 
+#include "crash.h"
 #include "gestures.h"
 #include "imageset.h"
 #include "resource.h"
@@ -48,11 +49,32 @@ const MSGMAPENTRY g_ItemMsgMap[12] = {
     {WM_TIMER, OnItemTimer},
 };
 
+// One handler call, packed for the crash guard.
+struct HANDLERCALL {
+    PFN_MSGHANDLER handler;
+    HWND hwnd;
+    UINT uMsg;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT lResult;
+};
+
+static DWORD CallHandler(LPVOID pv) {
+    HANDLERCALL* pCall = (HANDLERCALL*)pv;
+    pCall->lResult = pCall->handler(pCall->hwnd, pCall->uMsg, pCall->wParam, pCall->lParam);
+    return 0;
+}
+
 LRESULT DispatchMessageTable(const MSGMAPENTRY* pTable, int nRows, HWND hwnd, UINT uMsg,
                              WPARAM wParam, LPARAM lParam) {
     for (int i = 0; i < nRows; i++) {
-        if (pTable[i].message == uMsg)
-            return pTable[i].handler(hwnd, uMsg, wParam, lParam);
+        if (pTable[i].message == uMsg) {
+            // CE's window manager calls window procedures inside a handler of its own, so a
+            // fault in a handler would never reach the message loop's guard.
+            HANDLERCALL call = {pTable[i].handler, hwnd, uMsg, wParam, lParam, 0};
+            RunCrashGuarded(CallHandler, &call);
+            return call.lResult;
+        }
     }
     return DefWindowProcW(hwnd, uMsg, wParam, lParam);
 }

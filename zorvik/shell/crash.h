@@ -4,3 +4,6 @@
 #include "ceplatform.h"
 
 void InstallCrashHandler();
+// Runs pfnBody(pv) so that a fault inside it switches the LED off before the program dies;
+// the body's result.
+DWORD RunCrashGuarded(PFN_GUARDEDBODY pfnBody, LPVOID pv);

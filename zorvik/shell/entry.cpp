@@ -102,17 +102,23 @@ BOOL InitInstance(HINSTANCE hInstance, int nCmdShow) {
     return TRUE;
 }
 
-int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int nCmdShow) {
+static DWORD RunMessageLoop(LPVOID pvMsg) {
+    MSG* pMsg = (MSG*)pvMsg;
+    while (GetMessageW(pMsg, NULL, 0, 0) > 0) {
+        TranslateMessage(pMsg);
+        DispatchMessageW(pMsg);
+    }
+    return 0;
+}
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPCMDLINE, int nCmdShow) {
     BindLibraries();
     InstallCrashHandler();
     if (!InitInstance(hInstance, nCmdShow))
         return 0;
     MSG msg;
     msg.wParam = 0;
-    while (GetMessageW(&msg, NULL, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    RunCrashGuarded(RunMessageLoop, &msg);
     ReleaseLibraries();
     return (int)msg.wParam;
 }

@@ -3,6 +3,7 @@
 #include "startup.h"
 
 #include "animation.h"
+#include "crash.h"
 #include "scene.h"
 #include "torch.h"
 
@@ -32,7 +33,7 @@ void OnFirstPaint() {
 }
 
 void StartStartupSequence() {
-    if (InterlockedCompareExchange(&g_bFirstPaint, 0, 1) != 1)
+    if (InterlockedCompareExchange((LONG*)&g_bFirstPaint, 0, 1) != 1)
         return;
     TorchStore(&g_bBusy, 1);
     if (g_hStartupStop == NULL)
@@ -89,12 +90,16 @@ static BOOL PlayDemonstration() {
     return !StartupStopRequested();
 }
 
-DWORD WINAPI StartupSequenceThread(LPVOID) {
+static DWORD RunStartupSequence(LPVOID) {
     TorchStore(&g_bBusy, 1);
     if (PlayDemonstration())
         LightOnAtLevel();
     TorchStore(&g_bBusy, 0);
     return 0;
+}
+
+DWORD WINAPI StartupSequenceThread(LPVOID pv) {
+    return RunCrashGuarded(RunStartupSequence, pv);
 }
 
 void StopStartupSequence() {

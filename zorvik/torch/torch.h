@@ -19,8 +19,9 @@ extern PFN_SETFLASHLIGHTDEGREE g_pfnSetFlashLightDegree;
 #define IDT_AUTO_OFF 50001
 #define AUTO_OFF_MS 600000
 
+// CE declares the interlocked calls on a plain LONG*; they touch the word only through it.
 inline void TorchStore(volatile LONG* pWord, LONG value) {
-    InterlockedExchange(pWord, value);
+    InterlockedExchange((LONG*)pWord, value);
 }
 
 void SetDegreeByLevel(DWORD dwLevel);
