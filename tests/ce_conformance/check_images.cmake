@@ -1,6 +1,6 @@
-# Prints the import tables of the two 32-bit images and checks that each names only the DLLs
-# it may bind on the device, by undecorated names, and that ZorvikLib exports its two entries
-# by name as ordinals 1 and 2:
+# Prints the import tables of the two 32-bit images and checks that each is a Windows CE image
+# naming only the DLLs it may bind on the device, by undecorated names, and that ZorvikLib
+# exports its two entries by name as ordinals 1 and 2:
 #   cmake -DBINARY_DIR=<dir> -P check_images.cmake
 set(DEVICE_DIR ${BINARY_DIR}/device)
 set(failures "")
@@ -39,6 +39,12 @@ function(imports text dlls_var names_var)
   set(${names_var} "${names}" PARENT_SCOPE)
 endfunction()
 
+function(expect_ce_image image text)
+  if(NOT text MATCHES "\nSubsystem[ \t]+00000009")
+    set(failures "${failures}${image} is not a Windows CE image\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(expect_dlls image actual expected)
   list(SORT expected)
   if(NOT "${actual}" STREQUAL "${expected}")
@@ -61,12 +67,14 @@ endfunction()
 
 message("==== Zorvik.exe")
 dump(Zorvik.exe exe_text)
+expect_ce_image(Zorvik.exe "${exe_text}")
 imports("${exe_text}" exe_dlls exe_names)
 expect_dlls(Zorvik.exe "${exe_dlls}" "AYGSHELL.DLL;COREDLL.DLL")
 expect_undecorated(Zorvik.exe "${exe_names}")
 
 message("==== ZorvikLib.dll")
 dump(ZorvikLib.dll lib_text)
+expect_ce_image(ZorvikLib.dll "${lib_text}")
 imports("${lib_text}" lib_dlls lib_names)
 expect_dlls(ZorvikLib.dll "${lib_dlls}" "COREDLL.DLL;MSM_CLK.DLL;WCE_REX.DLL")
 expect_undecorated(ZorvikLib.dll "${lib_names}")

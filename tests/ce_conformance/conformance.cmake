@@ -38,11 +38,12 @@ endforeach()
 file(REMOVE ${LIB_DIR}/libcorelibc.a)
 run(i686-w64-mingw32-ar rcs ${LIB_DIR}/libcorelibc.a ${objects})
 
-if(NOT EXISTS ${BINARY_DIR}/device/build.ninja)
-  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cmake/device -B ${BINARY_DIR}/device -G Ninja
-      -DCMAKE_BUILD_TYPE=MinSizeRel
-      -DCMAKE_TOOLCHAIN_FILE=${HERE}/i686-conformance.cmake
-      -DZORVIK_CE_LIB_DIR=${LIB_DIR}
-      -DZORVIK_ICON_DIR=${ICON_DIR})
-endif()
+# Configured every time, so the toolchain's flags are always the current ones; the images are
+# always linked again, since the import libraries above are not file dependencies of the link.
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cmake/device -B ${BINARY_DIR}/device -G Ninja
+    -DCMAKE_BUILD_TYPE=MinSizeRel
+    -DCMAKE_TOOLCHAIN_FILE=${HERE}/i686-conformance.cmake
+    -DZORVIK_CE_LIB_DIR=${LIB_DIR}
+    -DZORVIK_ICON_DIR=${ICON_DIR})
+file(REMOVE ${BINARY_DIR}/device/Zorvik.exe ${BINARY_DIR}/device/ZorvikLib.dll)
 run(${CMAKE_COMMAND} --build ${BINARY_DIR}/device)

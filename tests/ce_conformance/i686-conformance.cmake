@@ -1,7 +1,8 @@
 # Toolchain of the CE conformance build: 32-bit i686 mingw-w64 g++ standing in for the WM6
 # SDK's compiler, our CE declaration layer instead of any system header, and no default
 # library: a program links only against the import libraries of the device's DLLs and the
-# start-up stand-in, both made by conformance.cmake into ZORVIK_CE_LIB_DIR.
+# start-up stand-in, both made by conformance.cmake into ZORVIK_CE_LIB_DIR. The flags are forced
+# into the cache, so every configure checks with the ones written here.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
@@ -14,13 +15,17 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZORVIK_CE_LIB_DIR)
 
 set(_ce_layer ${CMAKE_CURRENT_LIST_DIR}/include)
 set(_ce_defines "-DUNDER_CE=0x502 -D_WIN32_WCE=0x502")
-set(CMAKE_C_FLAGS_INIT "-nostdinc -isystem ${_ce_layer} ${_ce_defines} -Wall -Wextra -Werror")
-set(CMAKE_CXX_FLAGS_INIT "-nostdinc -nostdinc++ -isystem ${_ce_layer} ${_ce_defines} -Wall -Wextra -Werror")
-set(CMAKE_RC_FLAGS_INIT "-I${_ce_layer} ${_ce_defines}")
+set(_ce_warnings "-Wall -Wextra -Werror")
+set(CMAKE_C_FLAGS "-nostdinc -isystem ${_ce_layer} ${_ce_defines} ${_ce_warnings}"
+    CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS "-nostdinc -nostdinc++ -isystem ${_ce_layer} ${_ce_defines} ${_ce_warnings}"
+    CACHE STRING "" FORCE)
+set(CMAKE_RC_FLAGS "-I${_ce_layer} ${_ce_defines}" CACHE STRING "" FORCE)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -Wl,--entry=_WinMainCRTStartup -L${ZORVIK_CE_LIB_DIR}")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT
-    "-nostdlib -Wl,--entry=__DllMainCRTStartup -L${ZORVIK_CE_LIB_DIR}")
+# CE images: subsystem Windows CE 5.02, the stand-ins' entry points.
+set(_ce_link "-nostdlib -Wl,--subsystem,wince:5.02 -L${ZORVIK_CE_LIB_DIR}")
+set(CMAKE_EXE_LINKER_FLAGS "${_ce_link} -Wl,--entry=_WinMainCRTStartup" CACHE STRING "" FORCE)
+set(CMAKE_SHARED_LINKER_FLAGS "${_ce_link} -Wl,--entry=__DllMainCRTStartup" CACHE STRING "" FORCE)
 # In place of the platform's default libraries: the start-up stand-in, and gcc's helpers for
 # what the compiler itself calls (64-bit division), as the SDK's compiler has its own.
 set(CMAKE_C_STANDARD_LIBRARIES "-lcorelibc -lgcc" CACHE STRING "" FORCE)
