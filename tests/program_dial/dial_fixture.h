@@ -379,6 +379,7 @@ class DialTest : public ::testing::Test {
         TorchStore(&g_bLightOn, 0);
         TorchStore(&g_bBusy, 0);
         TorchStore(&g_bFirstPaint, 0);
+        TorchStore(&g_bActive, 1);
         FillWindow(MAGENTA);
         ValidateRect(hwndItem, NULL);
     }

@@ -1,5 +1,6 @@
-// The start-up demonstration: started by the first paint only, what it shows and traces, the
-// flash calls it makes through the real library, and a thread that cannot be created.
+// The start-up demonstration: started by the first paint only, what it shows and traces, each
+// step's pause, the flash calls it makes through the real library, and a thread that cannot be
+// created.
 #include "dial_fixture.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 
 #include "cecore_backend.h"
 #include "gpio_backend.h"
+#include "import_hook.h"
 
 // 500 ms, 800 ms at each level, 47 frames of 20 ms.
 static constexpr double DEMO_MIN_MS = 500 + 3 * 800 + 47 * 20;
@@ -180,4 +182,116 @@ TEST_F(Startup, ThreadThatCannotBeCreatedLeavesTheDialUsable) {
     Paint();
     Sleep(600);
     EXPECT_TRUE(TraceSince(mark).empty()) << "no second attempt";
+}
+
+// ---- Each step's pause -----------------------------------------------------------------------
+// On the demonstration's thread the performance counter is a virtual one that moves only by the
+// pauses the thread asks for, so each pause is recorded at its exact length however loaded the
+// machine is, with the light and level the dial shows during it and the flash calls in between.
+
+static DWORD g_uiThread;
+static LONGLONG g_virtualTicks;
+static LONGLONG g_ticksPerMs;
+static std::mutex g_stepMutex;
+static Lines g_steps;
+static void *g_pfnRealQpc, *g_pfnRealWait, *g_pfnRealSleep;
+
+static bool OnUiThread() {
+    return GetCurrentThreadId() == g_uiThread;
+}
+
+static void RecordStep(const std::string& step) {
+    std::lock_guard<std::mutex> hold(g_stepMutex);
+    g_steps.push_back(step);
+}
+
+static void VirtualPause(DWORD ms) {
+    RecordStep("pause " + std::to_string(ms) + (g_bLightOn == 1 ? " lit" : " dark") + " at " +
+               std::to_string(g_dwLevel));
+    // A pause of nothing still moves the clock, so no poll can wait for ever.
+    g_virtualTicks += ms ? ms * g_ticksPerMs : 1;
+}
+
+static BOOL WINAPI VirtualQpc(LARGE_INTEGER* now) {
+    if (OnUiThread())
+        return ((BOOL(WINAPI*)(LARGE_INTEGER*))g_pfnRealQpc)(now);
+    now->QuadPart = g_virtualTicks;
+    return TRUE;
+}
+
+static DWORD WINAPI VirtualWait(HANDLE h, DWORD ms) {
+    if (OnUiThread() || ms == INFINITE)
+        return ((DWORD(WINAPI*)(HANDLE, DWORD))g_pfnRealWait)(h, ms);
+    VirtualPause(ms);
+    return WAIT_TIMEOUT;
+}
+
+static void WINAPI VirtualSleep(DWORD ms) {
+    if (OnUiThread())
+        return ((void(WINAPI*)(DWORD))g_pfnRealSleep)(ms);
+    VirtualPause(ms);
+}
+
+static int WINAPI StepEnable(int mode) {
+    if (!OnUiThread())
+        RecordStep("EnableFlashLight(" + std::to_string(mode) + ")");
+    return 1;
+}
+
+static int WINAPI StepDegree(unsigned int code) {
+    if (!OnUiThread())
+        RecordStep("SetFlashLightDegree(" + std::to_string(code) + ")");
+    return 1;
+}
+
+TEST_F(DialTest, DemonstrationPausesEachStepForItsOwnTimeAndLightsTheLedRightAfterTheLastPicture) {
+    LARGE_INTEGER freq, now;
+    QueryPerformanceFrequency(&freq);
+    ASSERT_EQ(freq.QuadPart % 1000, 0) << "whole counts per millisecond";
+    g_ticksPerMs = freq.QuadPart / 1000;
+    QueryPerformanceCounter(&now);
+    g_virtualTicks = now.QuadPart;
+    g_uiThread = GetCurrentThreadId();
+    g_steps.clear();
+    g_pfnEnableFlashLight = StepEnable;
+    g_pfnSetFlashLightDegree = StepDegree;
+
+    // Each level dark, lit, dark; then back to the middle level and lit, with no pause of its own.
+    auto frames = [](Lines& want, int n, const char* light, int level) {
+        for (int i = 0; i < n; i++)
+            want.push_back(std::string("pause 20 ") + light + " at " + std::to_string(level));
+    };
+    Lines want = {"pause 500 dark at 1"};
+    struct Visit {
+        int from, to, frames;
+    } visits[] = {{1, 0, 9}, {0, 1, 9}, {1, 2, 11}};
+    for (const Visit& v : visits) {
+        std::string at = " at " + std::to_string(v.to);
+        frames(want, v.frames, "dark", v.from);
+        want.push_back("pause 200 dark" + at);
+        frames(want, 1, "lit", v.to);
+        want.push_back("pause 400 lit" + at);
+        frames(want, 1, "dark", v.to);
+        want.push_back("pause 200 dark" + at);
+    }
+    frames(want, 11, "dark", 2);
+    frames(want, 1, "lit", 1);
+    want.insert(want.end(), {"EnableFlashLight(3)", "SetFlashLightDegree(159)"});
+
+    {
+        ImportHooks hooks;
+        ASSERT_TRUE(hooks.Hook("kernel32.dll", "QueryPerformanceCounter", (void*)VirtualQpc,
+                               &g_pfnRealQpc));
+        ASSERT_TRUE(
+            hooks.Hook("kernel32.dll", "WaitForSingleObject", (void*)VirtualWait, &g_pfnRealWait));
+        ASSERT_TRUE(hooks.Hook("kernel32.dll", "Sleep", (void*)VirtualSleep, &g_pfnRealSleep));
+        TorchStore(&g_bFirstPaint, 1);
+        Paint();
+        double limit = NowMs() + 20000;
+        while (g_bBusy != 0 && NowMs() < limit)
+            Sleep(5);
+        ASSERT_EQ(g_bBusy, 0) << "the demonstration did not end";
+    }
+    std::lock_guard<std::mutex> hold(g_stepMutex);
+    EXPECT_EQ(g_steps, want);
 }

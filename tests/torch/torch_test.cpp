@@ -1,7 +1,12 @@
-// Torch control: which flash calls each state and event makes, through recording entries.
+// Torch control: which flash calls each state and event makes, through recording entries, and
+// what reaches the LED when the two threads act on it at once.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "torch.h"
@@ -24,6 +29,7 @@ TEST(TorchStart, StateStartsOffAtTheMiddleLevelWithTheDemonstrationPending) {
     EXPECT_EQ(g_dwLevel, 1);
     EXPECT_EQ(g_bBusy, 0);
     EXPECT_EQ(g_bFirstPaint, 1);
+    EXPECT_EQ(g_bActive, 1) << "a program starts in front";
     EXPECT_EQ(g_dwLevelFrame[0], 0u);
     EXPECT_EQ(g_dwLevelFrame[1], 9u);
     EXPECT_EQ(g_dwLevelFrame[2], 20u);
@@ -40,6 +46,7 @@ class Torch : public ::testing::Test {
         g_pfnSetFlashLightDegree = RecordDegree;
         g_bLightOn = 0;
         g_dwLevel = 1;
+        g_bActive = 1;
         hwnd = CreateWindowExW(0, L"STATIC", L"item", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, NULL,
                                NULL, NULL, NULL);
         ASSERT_NE(hwnd, nullptr);
@@ -101,6 +108,30 @@ TEST_F(Torch, ActivationSwitchesOnlyTheLedAndKeepsTheState) {
     }
 }
 
+TEST_F(Torch, DemonstrationsEndLightsTheLedOnlyWhileTheProgramIsActive) {
+    struct Case {
+        WORD lastActivation;
+        Calls calls;
+    } cases[] = {
+        {WA_ACTIVE, {"EnableFlashLight(3)", "SetFlashLightDegree(159)"}},
+        {WA_INACTIVE, {"EnableFlashLight(0)"}},
+        {WA_CLICKACTIVE, {"EnableFlashLight(0)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastActivation);
+        g_bLightOn = 1;
+        OnItemActivate(hwnd, WM_ACTIVATE, MAKEWPARAM(c.lastActivation, 0), 0);
+        g_calls.clear();
+        ApplyActiveLightState();
+        EXPECT_EQ(g_calls, c.calls);
+        EXPECT_EQ(g_bLightOn, 1) << "the light stays on in the program";
+        g_calls.clear();
+        OnItemActivate(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+        EXPECT_EQ(g_calls, (Calls{"EnableFlashLight(3)", "SetFlashLightDegree(159)"}))
+            << "the LED comes on at the next activation";
+    }
+}
+
 TEST_F(Torch, AutoOffTimerSwitchesALitLightOffAndRepaints) {
     g_bLightOn = 1;
     SetTimer(hwnd, IDT_AUTO_OFF, AUTO_OFF_MS, NULL);
@@ -136,4 +167,104 @@ TEST_F(Torch, UnboundEntriesAreNeverCalled) {
     g_pfnEnableFlashLight = RecordEnable;
     ApplyLightState();
     EXPECT_EQ(g_calls, Calls{"EnableFlashLight(3)"});
+}
+
+// ---- Two threads at the LED ---------------------------------------------------------------
+// A stand-in holds the first switch-on between its two calls until the other thread has tried
+// its action (or, when a lock keeps that action waiting, for long enough that an off would have
+// landed).
+
+static std::mutex g_pairMutex;
+static std::condition_variable g_pairChanged;
+static Calls g_pairCalls;
+static bool g_insideOn;
+static bool g_otherTried;
+static constexpr auto OFF_LANDS_WITHIN = std::chrono::milliseconds(500);
+static constexpr DWORD OTHER_HAS_READ_MS = 100;
+
+static void RecordPairCall(const std::string& call) {
+    std::lock_guard<std::mutex> hold(g_pairMutex);
+    g_pairCalls.push_back(call);
+    g_pairChanged.notify_all();
+}
+
+static int WINAPI HoldingEnable(int mode) {
+    RecordPairCall("EnableFlashLight(" + std::to_string(mode) + ")");
+    std::unique_lock<std::mutex> hold(g_pairMutex);
+    if (mode == 3 && !g_insideOn) {
+        g_insideOn = true;
+        g_pairChanged.notify_all();
+        g_pairChanged.wait(hold, [] { return g_otherTried; });
+        g_pairChanged.wait_for(hold, OFF_LANDS_WITHIN,
+                               [] { return g_pairCalls.back() == "EnableFlashLight(0)"; });
+    }
+    return 1;
+}
+
+static int WINAPI RecordingDegree(unsigned int code) {
+    RecordPairCall("SetFlashLightDegree(" + std::to_string(code) + ")");
+    return 1;
+}
+
+TEST_F(Torch, LedActionOfOneThreadIsNeverSplitAndTheOtherFollowsTheStateAsItStands) {
+    static const Calls ON_THEN_OFF = {"EnableFlashLight(3)", "SetFlashLightDegree(239)",
+                                      "EnableFlashLight(0)"};
+    struct Case {
+        const char* what;
+        void (*first)(); // with the light on at level 2
+        void (*other)(HWND);
+        LONG lightWhileOtherWaits; // -1: as the other action left it
+        Calls calls;
+    } cases[] = {
+        {"the demonstration's end, then a deactivation", [] { ApplyActiveLightState(); },
+         [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, -1, ON_THEN_OFF},
+        {"the demonstration's end, then a paint that finds the light off",
+         [] { ApplyActiveLightState(); },
+         [](HWND) {
+             g_bLightOn = 0;
+             ApplyLightState();
+         },
+         -1, ON_THEN_OFF},
+        {"a paint with the light on, then a deactivation", [] { ApplyLightState(); },
+         [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, -1, ON_THEN_OFF},
+        {"the demonstration's end, then a paint begun before the light came on",
+         [] { ApplyActiveLightState(); },
+         [](HWND) {
+             g_bLightOn = 0;
+             ApplyLightState();
+         },
+         1,
+         {"EnableFlashLight(3)", "SetFlashLightDegree(239)", "EnableFlashLight(3)",
+          "SetFlashLightDegree(239)"}},
+    };
+    g_pfnEnableFlashLight = HoldingEnable;
+    g_pfnSetFlashLightDegree = RecordingDegree;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_pairCalls.clear();
+        g_insideOn = g_otherTried = false;
+        g_bLightOn = 1;
+        g_dwLevel = 2;
+        g_bActive = 1;
+        std::thread first(c.first);
+        {
+            std::unique_lock<std::mutex> hold(g_pairMutex);
+            g_pairChanged.wait(hold, [] { return g_insideOn; });
+        }
+        std::thread other([&] {
+            {
+                std::lock_guard<std::mutex> hold(g_pairMutex);
+                g_otherTried = true;
+                g_pairChanged.notify_all();
+            }
+            c.other(hwnd);
+        });
+        if (c.lightWhileOtherWaits >= 0) {
+            Sleep(OTHER_HAS_READ_MS);
+            g_bLightOn = c.lightWhileOtherWaits;
+        }
+        first.join();
+        other.join();
+        EXPECT_EQ(g_pairCalls, c.calls);
+    }
 }

@@ -4,8 +4,8 @@
 
 #include "appwindows.h"
 #include "imageset.h"
+#include "pause.h"
 #include "scene.h"
-#include "startup.h"
 #include "torch.h"
 #include "trace.h"
 
@@ -58,11 +58,11 @@ static void DrawFrame(const TURN& turn, DWORD dwFrame, FRAMETRACE trace) {
     UnlockScene();
 }
 
-// A frame and its pause; FALSE once the demonstration is asked to stop, and nothing is drawn
-// from then on. The pause runs from the frame's start, so frames follow each other every
-// FRAME_PAUSE_MS however long the drawing took, and never sooner.
+// A frame and its pause; FALSE once a stop is requested, and nothing is drawn from then on. The
+// pause runs from the frame's start, so frames follow each other every FRAME_PAUSE_MS however
+// long the drawing took, and never sooner.
 static BOOL FrameStep(const TURN& turn, DWORD dwFrame, FRAMETRACE trace) {
-    if (StartupStopRequested())
+    if (StopRequested())
         return FALSE;
     LARGE_INTEGER liStart;
     QueryPerformanceCounter(&liStart);
@@ -70,7 +70,7 @@ static BOOL FrameStep(const TURN& turn, DWORD dwFrame, FRAMETRACE trace) {
         TraceLog(L"SwitchLevelButton: dwStartIdx = %d, dwEndIdx = %d, i = %d", (int)turn.dwStartIdx,
                  (int)turn.dwEndIdx, (int)dwFrame);
     DrawFrame(turn, dwFrame, trace);
-    return StartupPauseFrom(liStart.QuadPart, FRAME_PAUSE_MS);
+    return PauseFrom(liStart.QuadPart, FRAME_PAUSE_MS);
 }
 
 void SwitchLevelButton(DWORD dwLevel, BOOL bForce) {

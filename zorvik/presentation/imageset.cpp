@@ -40,15 +40,15 @@ HBITMAP LoadImageFile(LPCWSTR pszPath) {
     return SHLoadImageFile(pszPath);
 }
 
-// The bitmap goes before the DC it is selected into.
+// The DC goes before the bitmap selected into it: GDI does not delete a selected bitmap.
 static void FreeSlot(HBITMAP* phBmp, HDC* phDC) {
-    if (*phBmp) {
-        DeleteObject(*phBmp);
-        *phBmp = NULL;
-    }
     if (*phDC) {
         DeleteDC(*phDC);
         *phDC = NULL;
+    }
+    if (*phBmp) {
+        DeleteObject(*phBmp);
+        *phBmp = NULL;
     }
 }
 

@@ -1,12 +1,14 @@
 // Torch state and light control. The LED follows the state at every completed paint, at every
-// activation change and at the end of the start-up demonstration; nothing remembers what was
-// last sent, so each of those sends the whole set-up again.
+// activation change and at the end of the start-up demonstration, the last two lighting it only
+// while the program is the active one; nothing remembers what was last sent, so each of those
+// sends the whole set-up again.
 #include "torch.h"
 
 volatile LONG g_bLightOn = 0;
 volatile LONG g_dwLevel = 1;
 volatile LONG g_bBusy = 0;
 volatile LONG g_bFirstPaint = 1;
+volatile LONG g_bActive = 1;
 const DWORD g_dwLevelFrame[3] = {0, 9, 20};
 
 PFN_ENABLEFLASHLIGHT g_pfnEnableFlashLight = NULL;
@@ -16,6 +18,29 @@ static const unsigned int g_dwLevelCode[3] = {119, 159, 239};
 
 static const int FLASH_MODE_OFF = 0;
 static const int FLASH_MODE_ON = 3;
+
+// Each LED action (on at the level as a pair, or off) is taken whole under this lock, against
+// the state as it stands once the lock is held: the start-up thread's switch-on and the
+// user-interface thread's paints and activation changes never split each other. Made by
+// whichever thread first asks for it, so it needs no start-up step.
+static CRITICAL_SECTION s_csLed;
+static volatile LONG s_lLedLockState; // 0 none, 1 being made, 2 ready
+
+static void LockLed() {
+    if (s_lLedLockState != 2) {
+        if (InterlockedCompareExchange((LONG*)&s_lLedLockState, 1, 0) == 0) {
+            InitializeCriticalSection(&s_csLed);
+            InterlockedExchange((LONG*)&s_lLedLockState, 2);
+        }
+        while (s_lLedLockState != 2)
+            Sleep(0);
+    }
+    EnterCriticalSection(&s_csLed);
+}
+
+static void UnlockLed() {
+    LeaveCriticalSection(&s_csLed);
+}
 
 // An entry the library did not provide is skipped: the program runs on without that light.
 static void CallEnable(int mode) {
@@ -32,27 +57,31 @@ void SetDegreeByLevel(DWORD dwLevel) {
         pfn(g_dwLevelCode[dwLevel]);
 }
 
-void LightOnAtLevel() {
-    CallEnable(FLASH_MODE_ON);
-    SetDegreeByLevel((DWORD)g_dwLevel);
-}
-
-void LightOff() {
-    CallEnable(FLASH_MODE_OFF);
+// Under the LED lock.
+static void LedFollows(BOOL bLit) {
+    if (bLit) {
+        CallEnable(FLASH_MODE_ON);
+        SetDegreeByLevel((DWORD)g_dwLevel);
+    } else {
+        CallEnable(FLASH_MODE_OFF);
+    }
 }
 
 void ApplyLightState() {
-    if (g_bLightOn == 1)
-        LightOnAtLevel();
-    else
-        LightOff();
+    LockLed();
+    LedFollows(g_bLightOn == 1);
+    UnlockLed();
+}
+
+void ApplyActiveLightState() {
+    LockLed();
+    LedFollows(g_bActive == 1 && g_bLightOn == 1);
+    UnlockLed();
 }
 
 LRESULT OnItemActivate(HWND, UINT, WPARAM wParam, LPARAM) {
-    if (LOWORD(wParam) == WA_ACTIVE)
-        ApplyLightState();
-    else
-        LightOff();
+    TorchStore(&g_bActive, LOWORD(wParam) == WA_ACTIVE ? 1 : 0);
+    ApplyActiveLightState();
     return 0;
 }
 

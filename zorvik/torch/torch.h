@@ -11,6 +11,10 @@ extern volatile LONG g_bLightOn;
 extern volatile LONG g_dwLevel;
 extern volatile LONG g_bBusy;
 extern volatile LONG g_bFirstPaint;
+// The program is the active one: a program starts in front, and each WM_ACTIVATE that reaches
+// the item window says whether it still is (only WA_ACTIVE counts). Written by the
+// user-interface thread only.
+extern volatile LONG g_bActive;
 extern const DWORD g_dwLevelFrame[3];
 
 extern PFN_ENABLEFLASHLIGHT g_pfnEnableFlashLight;
@@ -25,8 +29,9 @@ inline void TorchStore(volatile LONG* pWord, LONG value) {
 }
 
 void SetDegreeByLevel(DWORD dwLevel);
-void LightOnAtLevel();
-void LightOff();
+// The LED on at the level while the light is on, off otherwise; every paint ends with it.
 void ApplyLightState();
+// The same while the program is the active one, and off when it is not.
+void ApplyActiveLightState();
 LRESULT OnItemActivate(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT OnItemTimer(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
