@@ -13,13 +13,16 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 # The decoder's LED changes and violations, one a line, in the words vcd_chip uses.
 decoded() { # FILE CHANNEL
-  sigrok-cli -i "$1" -P "zorvik_wire:line=$2" -A zorvik_wire=led:violations 2>"$out/stderr" |
+  timeout 120 sigrok-cli -i "$1" -P "zorvik_wire:line=$2" -A zorvik_wire=led:violations \
+    2>"$out/stderr" |
     sed -e 's/^zorvik_wire-1: //' \
       -e 's/^Short low pulse:.*/short-low/' \
       -e 's/^Long gap inside a burst:.*/long-gap/' \
       -e 's/^Data out of range: \([0-9]*\) .*/bad-data \1/' \
       -e 's/^Unknown register: \([0-9]*\).*/bad-register \1/'
-  [ ! -s "$out/stderr" ] || fail "sigrok-cli on $1: $(cat "$out/stderr")"
+  local rc=${PIPESTATUS[0]}
+  [ "$rc" -eq 0 ] && [ ! -s "$out/stderr" ] ||
+    fail "sigrok-cli on $1 (exit code $rc): $(cat "$out/stderr")"
 }
 
 # A wire from a list of steps (times in µs): lT low for T, hT high for T, tN N pulses of 2.5 µs

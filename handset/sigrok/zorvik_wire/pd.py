@@ -240,7 +240,8 @@ class Decoder(srd.Decoder):
             else:
                 due = None
             if due is not None:
-                conds.append({'skip': due - self.samplenum})
+                # Always at least one sample on, so a wait can never spin in place.
+                conds.append({'skip': max(due - self.samplenum, 1)})
             (level,) = self.wait(conds)
             now = self.samplenum
             self.advance(now)
