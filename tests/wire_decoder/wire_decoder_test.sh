@@ -105,7 +105,13 @@ low of 500.1 us shuts it down|100|l1000 $ON l500.1 h510|LED on, code 1; LED off"
   sigrok-cli -i "$out/1.vcd" -o "$out/1.sr" 2>/dev/null || fail "cannot convert a VCD to .sr"
   got=$(decoded "$out/1.sr" line | paste -sd ';' | sed 's/;/; /g')
   [ "$got" = "$(cat "$out/1.want")" ] || fail "the .sr capture decodes as: $got"
-  echo "wire decoder: $n wires decoded as the chip model decodes them, and a .sr capture too"
+
+  # Too few samples to see a 2 µs pulse: refused, not miscounted.
+  wire_vcd 2000 "l1000 $ON" >"$out/slow.vcd"
+  sigrok-cli -i "$out/slow.vcd" -P zorvik_wire:line=line >"$out/slow" 2>&1
+  grep -q "too low for 2 µs pulses" "$out/slow" || fail "a capture sampled at 500 kHz was not refused"
+  echo "wire decoder: $n wires decoded as the chip model decodes them, a .sr capture too," \
+    "and 500 kHz refused"
 }
 
 main_job() {

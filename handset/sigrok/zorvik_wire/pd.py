@@ -99,6 +99,11 @@ class Decoder(srd.Decoder):
         self.shutdown_samples = ns('shutdown_us') * rate // NS_PER_S + 1
         self.min_low_ns = ns('min_low_us')
         self.max_gap_ns = ns('max_gap_us')
+        # Two samples to the shortest low pulse, or pulses go unseen and counts come out wrong.
+        if self.min_low_ns > 0 and 2 * NS_PER_S > self.min_low_ns * rate:
+            raise SamplerateError('Samplerate %d Hz is too low for %g µs pulses: needs %d Hz.'
+                                  % (rate, self.options['min_low_us'],
+                                     -(-2 * NS_PER_S // self.min_low_ns)))
 
     def note_led(self, at):
         state = (self.led_on, self.led_code)
