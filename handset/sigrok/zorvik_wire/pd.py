@@ -76,6 +76,7 @@ class Decoder(srd.Decoder):
         self.led_on = 0
         self.led_code = 0
         self.shown_led = (0, 0)
+        self.cause = None       # span of the latch or shutdown that may change the LED
 
     def metadata(self, key, value):
         if key == srd.SRD_CONF_SAMPLERATE:
@@ -106,6 +107,9 @@ class Decoder(srd.Decoder):
                                      -(-2 * NS_PER_S // self.min_low_ns)))
 
     def note_led(self, at):
+        # A change is shown under the write or shutdown that made it, ending where it happened.
+        ss, es = self.cause if self.cause else (at, at)
+        self.cause = None
         state = (self.led_on, self.led_code)
         if state == self.shown_led:
             return
@@ -114,7 +118,7 @@ class Decoder(srd.Decoder):
             texts = ['LED on, code %d' % self.led_code, 'On %d' % self.led_code]
         else:
             texts = ['LED off', 'Off']
-        self.put_ann(at, at, ANN_LED, texts)
+        self.put_ann(ss, es, ANN_LED, texts)
 
     def derive_led(self):
         hi = 15 - self.reg[20] if self.reg[20] >= 0 else 0
@@ -174,6 +178,7 @@ class Decoder(srd.Decoder):
                          ['Register %d = %d: out of range, ignored' % (a, n), short])
             return
         self.reg[a] = n
+        self.cause = (self.address_start, at)
         self.derive_led()
         self.put_ann(self.address_start, at, ANN_WRITE, [self.write_text(a, n), short])
 
@@ -187,6 +192,7 @@ class Decoder(srd.Decoder):
                          ['Register %d: no data before shutdown' % self.address,
                           'R%d=?' % self.address])
         self.put_ann(self.since, at, ANN_SHUTDOWN, ['Shutdown', 'Off'])
+        self.cause = (self.since, at)
         self.powered = 0
         self.clear_registers()
         self.derive_led()
