@@ -76,7 +76,7 @@ class Decoder(srd.Decoder):
         self.led_on = 0
         self.led_code = 0
         self.shown_led = (0, 0)
-        self.cause = None       # span of the latch or shutdown that may change the LED
+        self.cause = None       # span of the write or shutdown that may change the LED
 
     def metadata(self, key, value):
         if key == srd.SRD_CONF_SAMPLERATE:
