@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sigrok decoder of the LED chip's wire (handset/sigrok) against the chip model.
 #   wire_decoder_test.sh table     hand-written wires: decoder and chip model agree with the table
-#   wire_decoder_test.sh main-job  the main job's capture: LED on at 159, then off, as the handset saw
+#   wire_decoder_test.sh main-job  the main job's capture: on at 159, then off, as the handset saw it
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${ZORVIK_BUILD_DIR:-$ROOT/build}
