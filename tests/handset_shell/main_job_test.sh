@@ -8,9 +8,14 @@ trap 'rm -rf "$out"' EXIT
 
 fail() { echo "FAIL: $*"; cat "$out/log"; exit 1; }
 
+# The wire's capture and the run's output stay in the build folder for the wire decoder's test.
+capture=${ZORVIK_BUILD_DIR:-$ROOT/build}/main_job
+rm -rf "$capture" && mkdir -p "$capture"
+
 "$ROOT/handset/launch/main-job.sh" --screenshot "$out/screen.png" --trace "$out/trace.txt" \
-  >"$out/log" 2>&1
+  --vcd "$capture/wire.vcd" >"$out/log" 2>&1
 rc=$?
+cp "$out/log" "$capture/log"
 [ "$rc" -eq 0 ] || fail "exit code $rc, not 0"
 [ "$(identify -format '%wx%h' "$out/screen.png" 2>/dev/null)" = 480x800 ] ||
   fail "no 480 x 800 screenshot"
