@@ -204,9 +204,11 @@ TEST_F(FlashWire, EveryLowPulseAndHoldMeetsTheChipMinimum) {
         EXPECT_GE(hold, TRAIN_HOLD_US);
 }
 
-// The vendor pauses and the requests on pin 159 since `from`, in the order they happened: "pause
-// N", "config", "low", "high". A request and the pause begun right after it can carry the same
-// stamp; a pause before a request ends at least 2 us before it, so on a tie the request came first.
+// The vendor pauses and the requests on pin 159 since `from`, in the order they happened, one a
+// line: "pause N", "config", "low", "high", and "N pulses" for a run of N pulses each made of
+// "pause 2", "low", "pause 2", "high". A request and the pause begun right after it can carry the
+// same stamp; a pause before a request ends at least 2 us before it, so on a tie the request
+// came first.
 static std::string PausesAndRequests(const WireMark& from) {
     struct Item {
         LONGLONG qpc;
@@ -226,19 +228,28 @@ static std::string PausesAndRequests(const WireMark& from) {
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         return a.qpc != b.qpc ? a.qpc < b.qpc : a.tieOrder < b.tieOrder;
     });
+    static const char* const PULSE[] = {"pause 2", "low", "pause 2", "high"};
     std::string text;
-    for (const Item& item : items)
-        text += item.what + "\n";
+    for (size_t i = 0; i < items.size();) {
+        int pulses = 0;
+        while (i + 4 <= items.size() && items[i].what == PULSE[0] &&
+               items[i + 1].what == PULSE[1] && items[i + 2].what == PULSE[2] &&
+               items[i + 3].what == PULSE[3]) {
+            pulses++;
+            i += 4;
+        }
+        if (pulses)
+            text += std::to_string(pulses) + " pulses\n";
+        else
+            text += items[i++].what + "\n";
+    }
     return text;
 }
 
 static std::string TrainsAsPausesAndRequests(const std::vector<int>& trains) {
     std::string text;
-    for (int n : trains) {
-        for (int i = 0; i < n; i++)
-            text += "pause 2\nlow\npause 2\nhigh\n";
-        text += "pause 500\n";
-    }
+    for (int n : trains)
+        text += (n ? std::to_string(n) + " pulses\n" : "") + "pause 500\n";
     return text;
 }
 
