@@ -147,6 +147,7 @@ TEST_F(FlashWire, EachCallPutsItsExactTrainsOnTheWire) {
         double returned = NowUs();
         WireCapture w = ReadWire(mark);
         EXPECT_EQ(PulseCounts(w), c.trains);
+        EXPECT_EQ(w.configs, c.degreeCode == ~0u ? 1 : 0) << "only a switch-on configures the pin";
         EXPECT_EQ(w.finalLevel, 1);
         EXPECT_EQ(GpioBackend_Level(159), 1);
         EXPECT_GE(returned - w.trains.back().lastHighUs, TRAIN_HOLD_US);
