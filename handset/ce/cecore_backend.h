@@ -10,6 +10,7 @@ enum HsFault {
     HS_FAULT_CREATE_THREAD = 2,     // CreateThread gives NULL
     HS_FAULT_MENUBAR = 4,           // SHCreateMenuBar gives FALSE
     HS_FAULT_CRASH = 8,             // an access violation in the process once HS_CRASH_EVENT is set
+    HS_FAULT_DEVICE_OPEN = 16,      // CreateFileW of a stream device ("GIO1:") fails
 };
 
 // ZORVIK_FAULTS, read when cecore.dll loads, names faults for the whole life of the process, so
@@ -19,6 +20,10 @@ enum HsFault {
 
 CECORE_API void HsBackend_SetFaults(LONG faults);
 CECORE_API LONG HsBackend_Faults();
+
+// SetForegroundWindow calls of every program on the handset since the first of them, or the first
+// caller of this, loaded cecore.dll; with the handle value the latest was given, low bit and all.
+CECORE_API LONG HsBackend_ForegroundRequests(ULONG_PTR* pLastGiven);
 
 // The simulated screen. HsBackend_SetScreen changes the size without any message, as a test's
 // stand-in for a user who turned the handset; HsBackend_ResetScreen gives back the start size

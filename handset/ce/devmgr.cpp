@@ -1,7 +1,7 @@
 // Device manager for CE stream devices: "PFXn:" opens the driver registered under
 // HKLM\Drivers\BuiltIn with that Prefix and Index, through its PFX_Init/_Open/_IOControl/_Close.
 #define CECORE_BUILD
-#include "cecore.h"
+#include "cecore_backend.h"
 
 #include <wchar.h>
 
@@ -116,6 +116,10 @@ CECORE_API HANDLE WINAPI HsCreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess
     if (!IsDeviceName(lpFileName))
         return CreateFileW(lpFileName, dwDesiredAccess, dwShareMode, lpSecurity,
                            dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile);
+    if (HsBackend_Faults() & HS_FAULT_DEVICE_OPEN) {
+        SetLastError(ERROR_OPEN_FAILED);
+        return INVALID_HANDLE_VALUE;
+    }
     AcquireSRWLockExclusive(&g_lockDevices);
     HANDLE result = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_FILE_NOT_FOUND;

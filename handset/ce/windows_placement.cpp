@@ -1,5 +1,6 @@
 // Top-level window placement as on the device, and SetForegroundWindow with the low bit set.
 #define CECORE_BUILD
+#include "cecore_backend.h"
 #include "hsshell.h"
 #include "surface_flush.h"
 
@@ -50,8 +51,48 @@ CECORE_API void WINAPI HsShell_BringForward(HWND hwnd) {
     EnumWindows(RaiseOwned, (LPARAM)hwnd);
 }
 
+// The record of SetForegroundWindow calls, shared by every process of the handset: a program
+// that calls it may end at once, before a test can look.
+struct ForegroundRecord {
+    volatile LONG64 llLastGiven;
+    volatile LONG nRequests;
+};
+
+static ForegroundRecord* Record() {
+    static ForegroundRecord* s_p;
+    static INIT_ONCE s_once = INIT_ONCE_STATIC_INIT;
+    InitOnceExecuteOnce(
+        &s_once,
+        [](PINIT_ONCE, PVOID, PVOID*) -> BOOL {
+            // Kept open for the life of the process, so the record outlives any one program.
+            HANDLE hMap =
+                CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
+                                   sizeof(ForegroundRecord), L"Local\\ZorvikHandsetForeground");
+            if (hMap)
+                s_p = (ForegroundRecord*)MapViewOfFile(hMap, FILE_MAP_WRITE, 0, 0,
+                                                       sizeof(ForegroundRecord));
+            return TRUE;
+        },
+        NULL, NULL);
+    return s_p;
+}
+
+CECORE_API LONG HsBackend_ForegroundRequests(ULONG_PTR* pLastGiven) {
+    ForegroundRecord* p = Record();
+    if (!p)
+        return 0;
+    LONG n = p->nRequests;
+    if (pLastGiven)
+        *pLastGiven = (ULONG_PTR)p->llLastGiven;
+    return n;
+}
+
 // The low bit asks CE to bring the window's owned windows forward with it.
 CECORE_API BOOL WINAPI HsSetForegroundWindow(HWND hWnd) {
+    if (ForegroundRecord* p = Record()) {
+        InterlockedExchange64(&p->llLastGiven, (LONG64)(ULONG_PTR)hWnd);
+        InterlockedIncrement(&p->nRequests);
+    }
     HWND hwndTarget = (HWND)((ULONG_PTR)hWnd & ~(ULONG_PTR)1);
     if (!IsWindow(hwndTarget))
         return FALSE;

@@ -33,7 +33,7 @@ setup_machine() {
 
 build_all() {
   if [ ! -f "$BUILD/build.ninja" ]; then
-    (cd "$ROOT" && cmake --preset handset >&2)
+    (cd "$ROOT" && cmake --preset handset -B "$BUILD" >&2)
   fi
   cmake --build "$BUILD" >&2
 }
@@ -166,11 +166,67 @@ handset_zoom() { # as the handset reads LogicalPixelsX: 192 (the prefix's defaul
 }
 
 # The handset's shell: task bar, home screen and LED panel, beside the program.
+#
+# Each process that opens a window while Wine's desktop process (explorer) is not up starts one
+# and waits 10 s for it. When the shell and the program both do so and the explorers are slow (a
+# loaded machine), the desktop can be left without its display driver until the Wine server
+# ends: no process can open a window, and each test fails in its own misleading way. So the
+# program starts only once the shell's windows are up; a shell that cannot open one ends the
+# session and tries again, or the run fails at once with the reason.
 SHELL_PID=""
+SHELL_WAIT_S=${ZORVIK_SHELL_WAIT_S:-60}
+SHELL_TRIES=3
 start_shell() {
   [ -f "$BIN/hsshell.exe" ] || return 0
-  (cd "$PREFIX_DIR/drive_c/zorvik" && exec "$WINE64" "$BIN/hsshell.exe" </dev/null >/dev/null 2>&1) &
-  SHELL_PID=$!
+  local try status="" problem=""
+  for try in $(seq 1 "$SHELL_TRIES"); do
+    rm -f "$HS_RUN/shell.status"
+    (cd "$PREFIX_DIR/drive_c/zorvik" && ZORVIK_SHELL_STATUS=$(win_path "$HS_RUN/shell.status") \
+      exec "$WINE64" "$BIN/hsshell.exe" </dev/null >/dev/null 2>&1) &
+    SHELL_PID=$!
+    problem="not up after ${SHELL_WAIT_S} s"
+    local waited=0
+    while [ "$waited" -lt $((SHELL_WAIT_S * 20)) ]; do
+      status=$(cat "$HS_RUN/shell.status" 2>/dev/null || true)
+      if [ -n "$status" ]; then
+        problem=$status
+        break
+      fi
+      if ! kill -0 "$SHELL_PID" 2>/dev/null; then
+        problem="ended at start"
+        break
+      fi
+      sleep 0.05
+      waited=$((waited + 1))
+    done
+    case "$status" in
+      ready) return 0 ;;
+      "another shell is running")
+        say "handset: another shell is already running in this prefix (left from an earlier run?)"
+        return 0 ;;
+    esac
+    say "handset: the shell on display ${DISPLAY:-none}: $problem (try $try of $SHELL_TRIES)"
+    stop_shell
+    # A desktop left without its display driver stays so until the Wine server ends.
+    "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w 2>/dev/null || true
+    warm_wineserver
+  done
+  say "handset: no window can open on display ${DISPLAY:-none}: Wine's desktop process (explorer)" \
+    "is not up or has no display driver (WINEDEBUG=err+winediag shows Wine's own word)"
+  return 1
+}
+
+# A program of an earlier run still up in this prefix: a second start of Zorvik.exe is refused
+# while it runs.
+warn_leftovers() {
+  local pid
+  for pid in $(pgrep -x Zorvik.exe 2>/dev/null); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$PREFIX_DIR"; then
+      say "handset: Zorvik.exe (process $pid) from an earlier run is still running in this prefix"
+    fi
+  done
+  return 0
 }
 
 stop_shell() {
@@ -233,6 +289,7 @@ handset_begin() {
     fi
   fi
   set_desktop
+  warn_leftovers
   start_shell
 }
 

@@ -53,8 +53,8 @@ real_display || timed=1
 seconds=${seconds:-$DEFAULT_SECONDS}
 
 handset_options "${pass[@]}"
-handset_begin
 trap handset_end EXIT
+handset_begin
 
 # The program locks the screen in portrait; the soft-key bar is the bottom 26 x zoom pixels
 # and its one key the left half.

@@ -21,6 +21,16 @@ static LONGLONG g_qpcFreq;
 static LONGLONG g_qpcBase;
 static volatile LONG g_countBase;
 static volatile LONGLONG g_reads;
+// Stepped: each read takes the next count from here instead of the clock.
+static volatile LONG g_bStepped;
+static volatile LONG g_stepNext;
+
+static constexpr long long MAP_LOG_SIZE = 64;
+struct MapCall {
+    unsigned long phys, size, flags;
+};
+static MapCall g_mapLog[MAP_LOG_SIZE];
+static volatile LONGLONG g_mapCalls;
 static CRITICAL_SECTION g_csPage;
 static DWORD g_tlsStepping = TLS_OUT_OF_INDEXES;
 
@@ -43,7 +53,8 @@ static LONG CALLBACK CounterFault(EXCEPTION_POINTERS* info) {
         DWORD old;
         EnterCriticalSection(&g_csPage);
         VirtualProtect(g_pPage, PAGE_BYTES, PAGE_READWRITE, &old);
-        *(volatile unsigned int*)(g_pPage + COUNTER_OFFSET_BYTES) = CountNow();
+        *(volatile unsigned int*)(g_pPage + COUNTER_OFFSET_BYTES) =
+            g_bStepped ? (unsigned int)InterlockedIncrement(&g_stepNext) - 1 : CountNow();
         VirtualProtect(g_pPage, PAGE_BYTES, PAGE_READONLY, &old);
         LeaveCriticalSection(&g_csPage);
         InterlockedIncrement64(&g_reads);
@@ -63,7 +74,8 @@ static LONG CALLBACK CounterFault(EXCEPTION_POINTERS* info) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-WCE_REX_API void* get_virtual_address(unsigned long phys, unsigned long size, unsigned long) {
+WCE_REX_API void* get_virtual_address(unsigned long phys, unsigned long size, unsigned long flags) {
+    g_mapLog[(InterlockedIncrement64(&g_mapCalls) - 1) % MAP_LOG_SIZE] = {phys, size, flags};
     if (phys != SLEEP_TIMER_PHYS || size == 0 || size > PAGE_BYTES)
         return NULL;
     EnterCriticalSection(&g_csPage);
@@ -77,16 +89,37 @@ WCE_REX_API void* get_virtual_address(unsigned long phys, unsigned long size, un
 }
 
 COUNTER_BACKEND_API void CounterBackend_Set(unsigned int count) {
+    InterlockedExchange(&g_bStepped, 0);
     InterlockedExchange(&g_countBase, 0);
     InterlockedExchange(&g_countBase, (LONG)(count - CountNow()));
 }
 
+COUNTER_BACKEND_API void CounterBackend_SetStepped(unsigned int count) {
+    InterlockedExchange(&g_stepNext, (LONG)count);
+    InterlockedExchange(&g_bStepped, 1);
+}
+
 COUNTER_BACKEND_API unsigned int CounterBackend_Now() {
-    return CountNow();
+    return g_bStepped ? (unsigned int)g_stepNext : CountNow();
 }
 
 COUNTER_BACKEND_API long long CounterBackend_Reads() {
     return g_reads;
+}
+
+COUNTER_BACKEND_API long long CounterBackend_MapCalls() {
+    return g_mapCalls;
+}
+
+COUNTER_BACKEND_API BOOL CounterBackend_MapCall(long long index, unsigned long* phys,
+                                                unsigned long* size, unsigned long* flags) {
+    if (index < 0 || index >= g_mapCalls || g_mapCalls - index > MAP_LOG_SIZE)
+        return FALSE;
+    const MapCall& c = g_mapLog[index % MAP_LOG_SIZE];
+    *phys = c.phys;
+    *size = c.size;
+    *flags = c.flags;
+    return TRUE;
 }
 
 BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID) {

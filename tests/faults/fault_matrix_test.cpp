@@ -5,11 +5,13 @@
 
 #include <windows.h>
 
+#include <map>
 #include <memory>
 #include <random>
 
 #include "broken_picture.h"
 #include "cecore_backend.h"
+#include "clk_backend.h"
 #include "hsshell.h"
 #include "program_run.h"
 
@@ -200,13 +202,20 @@ TEST_F(Faults, RefusedRequestsKeepEveryWaitOfTheCall) {
     GpioBackend_SetFaults(GPIO_FAULT_REFUSE_ALL);
     LARGE_INTEGER f, t0, t1;
     QueryPerformanceFrequency(&f);
+    long long firstPause = ClkBackend_Calls();
     QueryPerformanceCounter(&t0);
     enable(3);
     degree(MIDDLE_LEVEL_CODE);
     QueryPerformanceCounter(&t1);
     double us = (t1.QuadPart - t0.QuadPart) * 1e6 / f.QuadPart;
-    // Ten trains, each with its 500 us hold; 2 us either side of every one of 236 pulses.
-    EXPECT_GE(us, 10 * 500.0 + 236 * 4.0);
+    // Ten trains, each with its 500 us hold, and 2 us before each level change of 134 pulses: 90
+    // of the switch-on and 44 of code 159 (20, 6, 17, 1).
+    const int PULSES = 90 + 44, HOLDS = 6 + 4;
+    std::map<long long, int> pauses;
+    for (long long i = firstPause; i < ClkBackend_Calls(); i++)
+        pauses[ClkBackend_Argument(i)]++;
+    EXPECT_EQ(pauses, (std::map<long long, int>{{2, 2 * PULSES}, {500, HOLDS}}));
+    EXPECT_GE(us, HOLDS * 500.0 + PULSES * 4.0);
     EXPECT_EQ(GpioBackend_EventCount(), 0) << "a refused request reached the wire";
     EXPECT_EQ(Chip().ledOn, 0);
     FreeLibrary(hLib);

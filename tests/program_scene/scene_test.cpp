@@ -23,6 +23,13 @@ static constexpr int BACK_CX = 440;
 static constexpr int BACK_CY = 686;
 static constexpr RECT FRAME_RECT = {140, 258, 140 + 200, 258 + 150};
 static constexpr RECT POWER_RECT = {170, 422, 170 + 140, 422 + 60};
+// The overlapping fixture: a dial frame over the whole power button, and every glow lighting
+// window rows 410 to 459, across both.
+static constexpr RECT OVERLAP_FRAME_RECT = {140, 258, 140 + 300, 258 + 260};
+static bool g_bOverlap;
+static RECT FrameRect() {
+    return g_bOverlap ? OVERLAP_FRAME_RECT : FRAME_RECT;
+}
 static constexpr int GLOW_CX = 480;
 static constexpr int GLOW_CY = 686;
 static constexpr BYTE GLOW_ALPHA = 128;
@@ -38,7 +45,7 @@ static const uint32_t POWER_PIXEL = 5 << 16 | 250 << 8 | 5;
 // The glow of level L lights picture rows 100 + 100 L to 150 + 100 L; its first 50 rows, above
 // the window, are opaque red and must never show.
 static int GlowBandTop(int level) {
-    return 100 + 100 * level;
+    return g_bOverlap ? 460 : 100 + 100 * level;
 }
 static constexpr int GLOW_BAND_ROWS = 50;
 
@@ -87,7 +94,7 @@ static HBITMAP FixtureLoader(LPCWSTR pszPath) {
         swprintf(frame, 64, L"\\Windows\\FL_level_%03d.png", n);
         if (path == frame)
             return MakePicture(
-                FRAME_RECT.right - FRAME_RECT.left, FRAME_RECT.bottom - FRAME_RECT.top,
+                FrameRect().right - FrameRect().left, FrameRect().bottom - FrameRect().top,
                 [](int, int, int n) { return FramePixel(n); }, n);
     }
     return NULL;
@@ -99,7 +106,8 @@ static uint32_t ExpectedPixel(int x, int y, LONG bLightOn, int level) {
     if (x < BACK_CX)
         c = BackgroundPixel(y + 50);
     POINT pt = {x, y};
-    if (PtInRect(&FRAME_RECT, pt))
+    RECT frame = FrameRect();
+    if (PtInRect(&frame, pt))
         c = FramePixel((int)g_dwLevelFrame[level]);
     if (bLightOn != 1)
         return c;
@@ -210,6 +218,11 @@ class Scene : public testing::Test {
     }
     void TearDown() override {
         HsBackend_SetFaults(HS_FAULT_NONE);
+        g_nZoomFactor = 2;
+        if (g_bOverlap) {
+            g_bOverlap = false;
+            LoadResource();
+        }
         DestroyWindow(g_hWndMain);
         g_hWndMain = g_hWndItem = NULL;
         MSG msg;
@@ -256,8 +269,9 @@ class Scene : public testing::Test {
     // Every edge of every layer, inside and out.
     static void ExpectScene(LONG bLightOn, int level) {
         static const int xs[] = {0, 20, 139, 140, 169, 170, 300, 309, 310, 339, 340, 439, 440, 479};
-        static const int ys[] = {0,   49,  50,  75,  99,  100, 150, 175, 199, 200, 249, 250, 257,
-                                 258, 275, 299, 300, 407, 408, 421, 422, 450, 481, 482, 500, 635};
+        static const int ys[] = {0,   49,  50,  75,  99,  100, 150, 175, 199, 200, 249,
+                                 250, 257, 258, 275, 299, 300, 407, 408, 409, 410, 421,
+                                 422, 450, 459, 460, 481, 482, 500, 517, 518, 635};
         std::vector<uint32_t> pixels = Capture();
         int wrong = 0;
         for (int y : ys) {
@@ -297,6 +311,35 @@ TEST_F(Scene, PaintShowsTheLevelsFrameAndOnlyWhenLitThePowerButtonAndTheLevelsGl
         Paint();
         ExpectScene(c.bLightOn, c.level);
         EXPECT_EQ(FlashCalls(), c.flash);
+    }
+}
+
+TEST_F(Scene, WhereTheyOverlapTheGlowLiesOverThePowerButtonOverTheDialFrame) {
+    g_bOverlap = true;
+    LoadResource();
+    for (LONG level = 0; level < 3; level++) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        g_bLightOn = 1;
+        g_dwLevel = level;
+        Paint();
+        ExpectScene(1, level);
+    }
+}
+
+TEST_F(Scene, BackBufferIs240PixelsTimesTheZoomWideAndAsTallAsTheBackground) {
+    for (int zoom : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+        g_nZoomFactor = zoom;
+        mark = trace_capture::Mark();
+        SendMessageW(g_hWndItem, WM_SETTINGCHANGE, 0, 0);
+        UpdateWindow(g_hWndItem);
+        ASSERT_NE(g_hBmpScreen, nullptr);
+        BITMAP bm;
+        GetObjectW(g_hBmpScreen, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, 240 * zoom);
+        EXPECT_EQ(bm.bmHeight, BACK_CY);
+        std::string line = "OnItemPaint : g_nZoomFactor = [" + std::to_string(zoom) + "]\r\n";
+        EXPECT_EQ(trace_capture::Count(Traced(), line), 1u) << Traced();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cecore_backend.h"
 #include "child_environment.h"
 #include "file_bytes.h"
 #include "gpio_backend.h"
@@ -324,9 +325,13 @@ TEST(ProgramEntry, SecondStartBringsTheFirstForwardCreatesNothingAndExits0) {
     SetForegroundWindow(other);
     EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == other; }, 5000));
 
+    ULONG_PTR given = 0;
+    LONG requests = HsBackend_ForegroundRequests(&given);
     Child second;
     ASSERT_TRUE(Start(second, dir + L"Zorvik.exe", L"second", true));
     EXPECT_EQ(ExitCode(second), 0u);
+    EXPECT_EQ(HsBackend_ForegroundRequests(&given), requests + 1);
+    EXPECT_EQ(given, (ULONG_PTR)hwnd | 1) << "the low bit brings the owned windows along";
     EXPECT_TRUE(Steps(second.trace).empty()) << ReadFileBytes(second.trace);
     EXPECT_EQ(Filtered(Lines(second.log), "flash E"),
               (std::vector<std::string>{"flash EnableFlashLight(0)"}));

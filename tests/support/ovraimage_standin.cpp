@@ -15,6 +15,7 @@ static std::wstring g_folder;
 static std::vector<std::wstring> g_failOn;
 static std::vector<std::wstring> g_calls;
 
+#ifndef OVRAIMAGE_WITHOUT_LOADER
 static std::wstring FileName(const std::wstring& path) {
     size_t at = path.find_last_of(L"\\/");
     return at == std::wstring::npos ? path : path.substr(at + 1);
@@ -45,6 +46,7 @@ OVRAIMAGE_API HBITMAP ovraLoadImageFromFile(LPCWSTR pszPath) {
     }
     return SHLoadImageFile(file.c_str());
 }
+#endif
 
 OVRAIMAGE_API void OvraStandIn_Reset() {
     std::lock_guard<std::mutex> hold(g_lock);

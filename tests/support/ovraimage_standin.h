@@ -3,6 +3,7 @@
 // - with a folder set, "\Windows\NAME" is read as FOLDER\NAME, else the path as given;
 // - a file named by FailOn (or listed in OVRAIMAGE_FAIL, names separated by ';') gives NULL;
 // - every path it is asked for is kept, in order.
+// Built with OVRAIMAGE_WITHOUT_LOADER (into bin/standin_noloader/) it lacks ovraLoadImageFromFile.
 #pragma once
 
 #include <windows.h>

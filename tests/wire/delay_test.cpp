@@ -14,13 +14,22 @@ static std::vector<long long> PausesSince(long long first) {
     return v;
 }
 
+// The counter stands still between reads and moves one count per read, so a wait's length shows
+// exactly as the number of reads: the start reading, then one per count up to the first reading
+// that is its counts past the start.
 class Delay : public ::testing::Test {
   protected:
     void SetUp() override {
         g_pSleepTimer = (volatile DWORD*)get_virtual_address(0xAC100000, 0x1000, 1);
         ASSERT_NE(g_pSleepTimer, nullptr);
+        CounterBackend_SetStepped(1000);
     }
+    void TearDown() override { CounterBackend_Set(0); }
 };
+
+static long long ReadsOfAWaitOf(unsigned counts) {
+    return 1 + (counts ? counts : 1);
+}
 
 TEST_F(Delay, SplitsTheSubMillisecondPartFirstThenWholeMilliseconds) {
     struct Case {
@@ -34,33 +43,28 @@ TEST_F(Delay, SplitsTheSubMillisecondPartFirstThenWholeMilliseconds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.us);
         long long calls = ClkBackend_Calls(), reads = CounterBackend_Reads();
-        unsigned start = CounterBackend_Now();
         DelayUs(c.us);
-        unsigned elapsed = CounterBackend_Now() - start;
         EXPECT_EQ(PausesSince(calls), std::vector<long long>{c.pause});
-        if (c.counts == 0) {
-            EXPECT_EQ(CounterBackend_Reads(), reads);
-        } else {
-            // The first reading may fall just before a count: one count short at most.
-            EXPECT_GE(elapsed, c.counts - 1);
-            EXPECT_GE(CounterBackend_Reads() - reads, 2);
-        }
+        EXPECT_EQ(CounterBackend_Reads() - reads, c.counts ? ReadsOfAWaitOf(c.counts) : 0);
     }
 }
 
-TEST_F(Delay, ZeroMillisecondsReadsTheCounterTwice) {
-    long long reads = CounterBackend_Reads();
-    WaitSleepTicks(0);
-    EXPECT_EQ(CounterBackend_Reads() - reads, 2);
-}
-
-TEST_F(Delay, WaitAcrossTheCounterWrapEndsAfterItsCounts) {
-    CounterBackend_Set(0xFFFFFFF0u);
-    unsigned start = CounterBackend_Now();
-    WaitSleepTicks(1);
-    unsigned elapsed = CounterBackend_Now() - start;
-    EXPECT_GE(elapsed, 31u);
-    EXPECT_LT(elapsed, 32768u * 10) << "a wrap must not make the wait run for 2^32 counts";
+TEST_F(Delay, WaitsExactlyTheMillisecondsCountsAlsoAcrossTheWrap) {
+    struct Case {
+        unsigned ms;
+        unsigned start; // the counter's first reading
+        unsigned counts;
+    } cases[] = {
+        {0, 1000, 0},        {1, 1000, 32},        {2, 1000, 65},        {10, 1000, 327},
+        {1000, 1000, 32768}, {1, 0xFFFFFFF0u, 32}, {2, 0xFFFFFFFFu, 65}, {10, 0xFFFFFF00u, 327},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ms << " ms from " << c.start);
+        CounterBackend_SetStepped(c.start);
+        long long reads = CounterBackend_Reads();
+        WaitSleepTicks(c.ms);
+        EXPECT_EQ(CounterBackend_Reads() - reads, ReadsOfAWaitOf(c.counts));
+    }
 }
 
 TEST(DelayWithoutCounter, MillisecondsBeforeTheCounterIsMappedStillWait) {

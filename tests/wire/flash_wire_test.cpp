@@ -6,12 +6,14 @@
 #include <io.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "cecore.h"
+#include "cecore_backend.h"
 #include "clk_backend.h"
+#include "counter_backend.h"
 #include "wire_reader.h"
 
 typedef int(WINAPI* PFN_ENABLE)(int);
@@ -37,7 +39,10 @@ class FlashWire : public ::testing::Test {
         ASSERT_EQ((void*)enable, (void*)GetProcAddress(lib, "EnableFlashLight"));
         ASSERT_EQ((void*)degree, (void*)GetProcAddress(lib, "SetFlashLightDegree"));
     }
-    void TearDown() override { FreeLibrary(lib); }
+    void TearDown() override {
+        HsBackend_SetFaults(HS_FAULT_NONE);
+        FreeLibrary(lib);
+    }
 };
 
 static double NowUs() {
@@ -52,10 +57,63 @@ TEST_F(FlashWire, FirstCallOffPutsNothingOnTheWireButStillWaitsTheHold) {
     double start = NowUs();
     EXPECT_EQ(enable(0), 1);
     EXPECT_GE(NowUs() - start, TRAIN_HOLD_US);
-    EXPECT_EQ(GpioBackend_EventCount(), 0);
-    EXPECT_EQ(GpioBackend_Opens(), opensBefore);
     EXPECT_EQ(degree(159), 1);
     EXPECT_EQ(GpioBackend_EventCount(), 0) << "no device yet: every request fails";
+    EXPECT_EQ(GpioBackend_Opens(), opensBefore) << "only a switch-on opens the device";
+}
+
+// The arguments of the vendor pauses since `first`.
+static std::vector<long long> PausesSince(long long first) {
+    std::vector<long long> v;
+    for (long long i = first; i < ClkBackend_Calls(); i++)
+        v.push_back(ClkBackend_Argument(i));
+    return v;
+}
+
+TEST_F(FlashWire, AFailedOpenIsTriedAgainByTheNextSwitchOnAndKeepsEveryWait) {
+    HsBackend_SetFaults(HS_FAULT_DEVICE_OPEN);
+    long long pauses = ClkBackend_Calls();
+    EXPECT_EQ(enable(3), 1);
+    std::vector<long long> refusedWaits = PausesSince(pauses);
+    HsBackend_SetFaults(HS_FAULT_NONE);
+    EXPECT_EQ(GpioBackend_Opens(), opensBefore);
+    EXPECT_EQ(GpioBackend_EventCount(), 0);
+
+    WireMark mark = MarkWire();
+    EXPECT_EQ(enable(3), 1);
+    EXPECT_EQ(GpioBackend_Opens(), opensBefore + 1);
+    WireCapture w = ReadWire(mark);
+    EXPECT_EQ(w.configs, 1);
+    EXPECT_EQ(PulseCounts(w), ON_TRAINS);
+    EXPECT_EQ(refusedWaits, PausesSince(mark.pausesFirst)) << "the failed call cut its waits";
+}
+
+TEST_F(FlashWire, EverySwitchOnAndNothingElseMapsTheCounterPage) {
+    struct Case {
+        const char* call;
+        int (*make)(PFN_ENABLE, PFN_DEGREE);
+        long long maps;
+    } cases[] = {
+        {"off first", [](PFN_ENABLE e, PFN_DEGREE) { return e(0); }, 0},
+        {"on", [](PFN_ENABLE e, PFN_DEGREE) { return e(3); }, 1},
+        {"on again", [](PFN_ENABLE e, PFN_DEGREE) { return e(3); }, 1},
+        {"brightness", [](PFN_ENABLE, PFN_DEGREE d) { return d(159); }, 0},
+        {"off", [](PFN_ENABLE e, PFN_DEGREE) { return e(0); }, 0},
+        {"mode 2", [](PFN_ENABLE e, PFN_DEGREE) { return e(2); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        long long before = CounterBackend_MapCalls();
+        EXPECT_EQ(c.make(enable, degree), 1);
+        ASSERT_EQ(CounterBackend_MapCalls() - before, c.maps);
+        for (long long i = before; i < before + c.maps; i++) {
+            unsigned long phys = 0, size = 0, flags = 0;
+            ASSERT_TRUE(CounterBackend_MapCall(i, &phys, &size, &flags));
+            EXPECT_EQ(phys, 0xAC100000ul);
+            EXPECT_EQ(size, 0x1000ul);
+            EXPECT_EQ(flags, 1ul);
+        }
+    }
 }
 
 // A call after EnableFlashLight(3), and the pulse count of each train it must put on the wire.
@@ -89,6 +147,7 @@ TEST_F(FlashWire, EachCallPutsItsExactTrainsOnTheWire) {
         double returned = NowUs();
         WireCapture w = ReadWire(mark);
         EXPECT_EQ(PulseCounts(w), c.trains);
+        EXPECT_EQ(w.configs, c.degreeCode == ~0u ? 1 : 0) << "only a switch-on configures the pin";
         EXPECT_EQ(w.finalLevel, 1);
         EXPECT_EQ(GpioBackend_Level(159), 1);
         EXPECT_GE(returned - w.trains.back().lastHighUs, TRAIN_HOLD_US);
@@ -144,6 +203,73 @@ TEST_F(FlashWire, EveryLowPulseAndHoldMeetsTheChipMinimum) {
     ASSERT_EQ(w.holdUs.size(), w.trains.size() - 1);
     for (double hold : w.holdUs)
         EXPECT_GE(hold, TRAIN_HOLD_US);
+}
+
+// The vendor pauses and the requests on pin 159 since `from`, in the order they happened, one a
+// line: "pause N", "config", "low", "high", and "N pulses" for a run of N pulses each made of
+// "pause 2", "low", "pause 2", "high". A request and the pause begun right after it can carry the
+// same stamp; a pause before a request ends at least 2 us before it, so on a tie the request
+// came first.
+static std::string PausesAndRequests(const WireMark& from) {
+    struct Item {
+        LONGLONG qpc;
+        int tieOrder;
+        std::string what;
+    };
+    std::vector<Item> items;
+    WireCapture w = ReadWire(from);
+    for (const WireEvent& e : w.events)
+        items.push_back({e.qpc, 0,
+                         e.kind == WIRE_CONFIG    ? "config"
+                         : e.kind == WIRE_SET_LOW ? "low"
+                                                  : "high"});
+    for (long long i = from.pausesFirst; i < ClkBackend_Calls(); i++)
+        items.push_back(
+            {ClkBackend_Started(i), 1, "pause " + std::to_string(ClkBackend_Argument(i))});
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.qpc != b.qpc ? a.qpc < b.qpc : a.tieOrder < b.tieOrder;
+    });
+    static const char* const PULSE[] = {"pause 2", "low", "pause 2", "high"};
+    std::string text;
+    for (size_t i = 0; i < items.size();) {
+        int pulses = 0;
+        while (i + 4 <= items.size() && items[i].what == PULSE[0] &&
+               items[i + 1].what == PULSE[1] && items[i + 2].what == PULSE[2] &&
+               items[i + 3].what == PULSE[3]) {
+            pulses++;
+            i += 4;
+        }
+        if (pulses)
+            text += std::to_string(pulses) + " pulses\n";
+        else
+            text += items[i++].what + "\n";
+    }
+    return text;
+}
+
+static std::string TrainsAsPausesAndRequests(const std::vector<int>& trains) {
+    std::string text;
+    for (int n : trains)
+        text += (n ? std::to_string(n) + " pulses\n" : "") + "pause 500\n";
+    return text;
+}
+
+TEST_F(FlashWire, EveryPulseIsAPauseLowAPauseHighAndEveryTrainEndsInAHold) {
+    enable(3);
+    degree(0xF0);
+    enable(0);
+    EXPECT_EQ(PausesAndRequests(start), "config\n" + TrainsAsPausesAndRequests(ON_TRAINS) +
+                                            TrainsAsPausesAndRequests({20, 0, 17, 16}) +
+                                            "low\npause 500\n");
+    // On the wire: the line stands high for the pause before each pulse.
+    WireCapture w = ReadWire(start);
+    LONGLONG freq = GpioBackend_QpcFrequency();
+    for (size_t i = 1; i < w.events.size(); i++) {
+        if (w.events[i].kind == WIRE_SET_LOW && w.events[i - 1].kind == WIRE_SET_HIGH) {
+            EXPECT_GE(WireUs(w.events[i].qpc - w.events[i - 1].qpc, freq), PULSE_WAIT_US)
+                << "request " << i;
+        }
+    }
 }
 
 TEST_F(FlashWire, TheChipDecodesTheLedStateAfterEachCall) {
