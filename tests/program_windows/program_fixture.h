@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "appwindows.h"
+#include "import_hook.h"
 #include "imageset.h"
 #include "message_log.h"
 #include "scene.h"
@@ -165,33 +166,4 @@ inline Pixels ReadWindow(HWND hwnd) {
 
 inline DWORD Rgb(int r, int g, int b) {
     return (DWORD)((r << 16) | (g << 8) | b);
-}
-
-// Replaces a function this program imports from `dll` in its import address table, so a test
-// sees what the program's code asks of the platform. Returns the entry it replaced.
-inline void* HookImport(const char* dll, const char* function, void* replacement) {
-    BYTE* base = (BYTE*)GetModuleHandleW(NULL);
-    IMAGE_NT_HEADERS* nt = (IMAGE_NT_HEADERS*)(base + ((IMAGE_DOS_HEADER*)base)->e_lfanew);
-    IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (IMAGE_IMPORT_DESCRIPTOR* imp = (IMAGE_IMPORT_DESCRIPTOR*)(base + dir.VirtualAddress);
-         imp->Name; imp++) {
-        if (lstrcmpiA((char*)(base + imp->Name), dll) != 0)
-            continue;
-        IMAGE_THUNK_DATA* names = (IMAGE_THUNK_DATA*)(base + imp->OriginalFirstThunk);
-        IMAGE_THUNK_DATA* slots = (IMAGE_THUNK_DATA*)(base + imp->FirstThunk);
-        for (; names->u1.AddressOfData; names++, slots++) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            IMAGE_IMPORT_BY_NAME* byName = (IMAGE_IMPORT_BY_NAME*)(base + names->u1.AddressOfData);
-            if (lstrcmpA((char*)byName->Name, function) != 0)
-                continue;
-            DWORD protect;
-            VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &protect);
-            void* original = (void*)slots->u1.Function;
-            slots->u1.Function = (ULONG_PTR)replacement;
-            VirtualProtect(&slots->u1.Function, sizeof(void*), protect, &protect);
-            return original;
-        }
-    }
-    return nullptr;
 }
