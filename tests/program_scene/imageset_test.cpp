@@ -5,12 +5,11 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
 #include "imageset.h"
-#include "import_hook.h"
+#include "gdi_watch.h"
 #include "ovraimage_standin.h"
 #include "png_fixture.h"
 
@@ -283,49 +282,14 @@ TEST_F(ImageSet, LoadingAgainFreesWhatItReplacesAndKeepsNoSizeOfAPictureNowMissi
     }
 }
 
-// Memory DCs the image set makes, and bitmaps deleted while one of them still has them selected:
-// real GDI refuses such a deletion and the picture stays allocated (Wine deletes it anyway).
-static std::set<HDC> g_liveDCs;
-static int g_nBitmapsDeleted;
-static int g_nDeletedWhileSelected;
-static void *g_pfnCreateDC, *g_pfnDeleteObject, *g_pfnDeleteDC;
-
-static HDC WINAPI TrackCreateDC(HDC hdc) {
-    HDC made = ((HDC(WINAPI*)(HDC))g_pfnCreateDC)(hdc);
-    g_liveDCs.insert(made);
-    return made;
-}
-
-static BOOL WINAPI TrackDeleteObject(HGDIOBJ obj) {
-    if (GetObjectType(obj) == OBJ_BITMAP)
-        g_nBitmapsDeleted++;
-    for (HDC hdc : g_liveDCs)
-        if (GetCurrentObject(hdc, OBJ_BITMAP) == obj)
-            g_nDeletedWhileSelected++;
-    return ((BOOL(WINAPI*)(HGDIOBJ))g_pfnDeleteObject)(obj);
-}
-
-static BOOL WINAPI TrackDeleteDC(HDC hdc) {
-    g_liveDCs.erase(hdc);
-    return ((BOOL(WINAPI*)(HDC))g_pfnDeleteDC)(hdc);
-}
-
 TEST_F(ImageSet, ReloadAndReleaseDeleteEachPictureOnlyAfterItsDc) {
-    g_liveDCs.clear();
-    g_nBitmapsDeleted = 0;
-    g_nDeletedWhileSelected = 0;
-    {
-        ImportHooks hooks;
-        ASSERT_TRUE(
-            hooks.Hook("gdi32.dll", "CreateCompatibleDC", (void*)TrackCreateDC, &g_pfnCreateDC));
-        ASSERT_TRUE(
-            hooks.Hook("gdi32.dll", "DeleteObject", (void*)TrackDeleteObject, &g_pfnDeleteObject));
-        ASSERT_TRUE(hooks.Hook("gdi32.dll", "DeleteDC", (void*)TrackDeleteDC, &g_pfnDeleteDC));
-        ASSERT_TRUE(LoadResource());
-        ASSERT_TRUE(LoadResource()); // frees every slot it fills again
-        ASSERT_TRUE(ReleaseResource());
-    }
-    EXPECT_EQ(g_nBitmapsDeleted, 2 * IMAGE_PATH_COUNT);
-    EXPECT_EQ(g_nDeletedWhileSelected, 0);
-    EXPECT_TRUE(g_liveDCs.empty()) << g_liveDCs.size() << " memory DCs outlived the release";
+    GdiWatch watch;
+    for (const char* function : {"CreateCompatibleDC", "DeleteObject", "DeleteDC"})
+        ASSERT_TRUE(watch.Watches(function)) << function;
+    ASSERT_TRUE(LoadResource());
+    ASSERT_TRUE(LoadResource()); // frees every slot it fills again
+    ASSERT_TRUE(ReleaseResource());
+    EXPECT_EQ(watch.bitmapsDeleted, 2 * IMAGE_PATH_COUNT);
+    EXPECT_EQ(watch.deletedWhileSelected, 0);
+    EXPECT_TRUE(watch.live.empty()) << watch.live.size() << " objects outlived the release";
 }

@@ -9,6 +9,7 @@
 
 #include "appwindows.h"
 #include "cecore_backend.h"
+#include "gdi_watch.h"
 #include "imageset.h"
 #include "scene.h"
 #include "settings.h"
@@ -442,6 +443,24 @@ TEST_F(Scene, ItemWindowsDestroyReleasesTheBackBuffer) {
     EXPECT_EQ(GetObjectType(hdcOld), 0u);
     EXPECT_EQ(GetObjectType(hbmOld), 0u);
     EXPECT_EQ(g_bScreenReady, 1);
+}
+
+TEST_F(Scene, BackBufferIsRebuiltAndReleasedWithNothingDeletedWhileSelected) {
+    GdiWatch watch;
+    for (const char* function :
+         {"CreateCompatibleDC", "HsCreateCompatibleBitmap", "DeleteObject", "DeleteDC"})
+        ASSERT_TRUE(watch.Watches(function)) << function;
+    // The set-up paint's buffer was made unwatched; the first change brings in a watched one.
+    SendMessageW(g_hWndItem, WM_SETTINGCHANGE, 0, 0);
+    Paint();
+    SendMessageW(g_hWndItem, WM_SETTINGCHANGE, 0, 0);
+    Paint();
+    DestroyWindow(g_hWndItem);
+    // Two buffers of a DC and a bitmap each, both gone, and the set-up paint's bitmap with them.
+    EXPECT_EQ(watch.made, 4);
+    EXPECT_EQ(watch.deletedWhileSelected, 0);
+    EXPECT_TRUE(watch.live.empty()) << watch.live.size() << " objects outlived the window";
+    EXPECT_EQ(watch.bitmapsDeleted, 3);
 }
 
 static DWORD WINAPI HoldSceneLock(LPVOID lpParameter) {

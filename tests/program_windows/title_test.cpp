@@ -2,7 +2,7 @@
 // and return to its place after a settings change.
 #include "program_fixture.h"
 
-#include <set>
+#include "gdi_watch.h"
 
 static RECT RectInMain(HWND hwnd) {
     RECT rc;
@@ -283,90 +283,25 @@ TEST_F(TitleBar, TextTooLongForTheBarEndsInAnEllipsisOnOneLine) {
     }
 }
 
-// GDI objects the title paint makes and has not freed yet, and whether one was deleted while
-// still selected into a DC. Handles are counted, not kept, since GDI hands freed ones out again.
-static std::set<HGDIOBJ> g_live;
-static std::vector<HDC> g_memoryDCs;
-static int g_nMade;
-static int g_nDeletedWhileSelected;
-static void *g_pfnCreateDC, *g_pfnCreateBitmap, *g_pfnCreateFont, *g_pfnDeleteObject,
-    *g_pfnDeleteDC;
-
-static bool g_bTracking;
-
-static void Made(HGDIOBJ obj) {
-    if (!g_bTracking)
-        return;
-    g_live.insert(obj);
-    g_nMade++;
-}
-
-static HDC WINAPI TrackCreateDC(HDC hdc) {
-    HDC made = ((HDC(WINAPI*)(HDC))g_pfnCreateDC)(hdc);
-    Made(made);
-    if (g_bTracking)
-        g_memoryDCs.push_back(made);
-    return made;
-}
-
-static HBITMAP WINAPI TrackCreateBitmap(HDC hdc, int cx, int cy) {
-    HBITMAP made = ((HBITMAP(WINAPI*)(HDC, int, int))g_pfnCreateBitmap)(hdc, cx, cy);
-    Made(made);
-    return made;
-}
-
-static HFONT WINAPI TrackCreateFont(const LOGFONTW* lf) {
-    HFONT made = ((HFONT(WINAPI*)(const LOGFONTW*))g_pfnCreateFont)(lf);
-    Made(made);
-    return made;
-}
-
-static BOOL WINAPI TrackDeleteObject(HGDIOBJ obj) {
-    for (HDC hdc : g_memoryDCs)
-        if (g_live.count(hdc) &&
-            (GetCurrentObject(hdc, OBJ_BITMAP) == obj || GetCurrentObject(hdc, OBJ_FONT) == obj))
-            g_nDeletedWhileSelected++;
-    g_live.erase(obj);
-    return ((BOOL(WINAPI*)(HGDIOBJ))g_pfnDeleteObject)(obj);
-}
-
-static BOOL WINAPI TrackDeleteDC(HDC hdc) {
-    g_live.erase(hdc);
-    return ((BOOL(WINAPI*)(HDC))g_pfnDeleteDC)(hdc);
-}
-
 TEST_F(TitleBar, PaintFreesEverythingItMakesAndNothingWhileSelected) {
     Build(2);
-    g_live.clear();
-    g_memoryDCs.clear();
-    g_nMade = 0;
-    g_nDeletedWhileSelected = 0;
-    g_pfnCreateDC = HookImport("gdi32.dll", "CreateCompatibleDC", (void*)TrackCreateDC);
-    g_pfnCreateBitmap =
-        HookImport("cecore.dll", "HsCreateCompatibleBitmap", (void*)TrackCreateBitmap);
-    g_pfnCreateFont = HookImport("gdi32.dll", "CreateFontIndirectW", (void*)TrackCreateFont);
-    g_pfnDeleteObject = HookImport("gdi32.dll", "DeleteObject", (void*)TrackDeleteObject);
-    g_pfnDeleteDC = HookImport("gdi32.dll", "DeleteDC", (void*)TrackDeleteDC);
-    ASSERT_TRUE(g_pfnCreateDC && g_pfnCreateBitmap && g_pfnCreateFont && g_pfnDeleteObject &&
-                g_pfnDeleteDC);
     std::vector<Pixels> shown;
     for (int paint = 0; paint < 2; paint++) {
+        SCOPED_TRACE(testing::Message() << "paint " << paint);
         InvalidateRect(g_hWndTitle, NULL, FALSE);
-        g_bTracking = true;
-        UpdateWindow(g_hWndTitle);
-        g_bTracking = false;
+        {
+            GdiWatch watch;
+            for (const char* function : {"CreateCompatibleDC", "HsCreateCompatibleBitmap",
+                                         "CreateFontIndirectW", "DeleteObject", "DeleteDC"})
+                ASSERT_TRUE(watch.Watches(function)) << function;
+            UpdateWindow(g_hWndTitle);
+            // A DC, a bitmap and a font of its own, all gone when it ends.
+            EXPECT_EQ(watch.made, 3);
+            EXPECT_TRUE(watch.live.empty()) << watch.live.size() << " objects outlived the paint";
+            EXPECT_EQ(watch.deletedWhileSelected, 0);
+        }
         shown.push_back(ReadWindow(g_hWndTitle));
     }
-    HookImport("gdi32.dll", "CreateCompatibleDC", g_pfnCreateDC);
-    HookImport("cecore.dll", "HsCreateCompatibleBitmap", g_pfnCreateBitmap);
-    HookImport("gdi32.dll", "CreateFontIndirectW", g_pfnCreateFont);
-    HookImport("gdi32.dll", "DeleteObject", g_pfnDeleteObject);
-    HookImport("gdi32.dll", "DeleteDC", g_pfnDeleteDC);
-
-    // Two paints, each with a DC, a bitmap and a font of its own, all gone when it ends.
-    EXPECT_EQ(g_nMade, 6);
-    EXPECT_TRUE(g_live.empty()) << g_live.size() << " objects outlived their paint";
-    EXPECT_EQ(g_nDeletedWhileSelected, 0);
     EXPECT_EQ(shown[0].bgr, shown[1].bgr);
 }
 
