@@ -23,20 +23,14 @@
 #define UNICODE
 #endif
 
+#include <stddef.h>
+
 #define WINAPI
 #define CALLBACK
 #define APIENTRY
 #define WINAPIV
 #define CONST const
 #define VOID void
-
-#ifndef NULL
-#ifdef __cplusplus
-#define NULL 0
-#else
-#define NULL ((void*)0)
-#endif
-#endif
 
 #define TRUE 1
 #define FALSE 0
