@@ -1,5 +1,6 @@
-// Test backend of the simulated GPIO hardware: read the wire, decode the chip, inject faults.
-// Test equipment only; the product talks to the driver through "GIO1:".
+// Test backend of the simulated GPIO hardware: read the wire, decode the chip, say where the time
+// went, inject faults. Test equipment only; the product talks to the driver through "GIO1:".
+// Every read here is an observer's: it copies the wire and never stops a request.
 #pragma once
 
 #include <windows.h>
@@ -26,5 +27,10 @@ GPIO_BACKEND_API BOOL GpioBackend_Configured(unsigned pin);
 GPIO_BACKEND_API LONG GpioBackend_Opens();
 // The chip on GPIO 159 as of now, latches and shutdowns that fell due included.
 GPIO_BACKEND_API void GpioBackend_Chip(ChipModel* out);
-// Holds the wire's lock for `ms`, as a holder the host preempted would.
+// The same chip, and the account of its gaps and violations by cause.
+GPIO_BACKEND_API void GpioBackend_Account(ChipModel* chip, WireAccount* account);
+// The request that will be recorded as event `index` spins `us` inside the driver before it
+// takes effect, as a host stall there would; one at a time.
+GPIO_BACKEND_API void GpioBackend_StallRequest(LONGLONG index, DWORD us);
+// Holds the writers' lock for `ms`, as a writer the host preempted would.
 GPIO_BACKEND_API void GpioBackend_HoldLock(DWORD ms);
