@@ -21,6 +21,9 @@ GPIO_BACKEND_API LONGLONG GpioBackend_EventCount();
 // Copies up to `max` events from `first` on; returns how many were copied.
 GPIO_BACKEND_API LONGLONG GpioBackend_GetEvents(LONGLONG first, WireEvent* out, LONGLONG max);
 GPIO_BACKEND_API LONGLONG GpioBackend_QpcFrequency();
+// When event `index` took effect, on the chip's clock (ns; the times in ChipModel and
+// WireAccount); -1 when there is no such event.
+GPIO_BACKEND_API LONGLONG GpioBackend_EventNs(LONGLONG index);
 GPIO_BACKEND_API int GpioBackend_Level(unsigned pin);
 GPIO_BACKEND_API BOOL GpioBackend_Configured(unsigned pin);
 // How many times this process opened "GIO1:".

@@ -198,6 +198,13 @@ GPIO_BACKEND_API LONGLONG GpioBackend_GetEvents(LONGLONG first, WireEvent* out, 
     return n > 0 ? n : 0;
 }
 
+GPIO_BACKEND_API LONGLONG GpioBackend_EventNs(LONGLONG index) {
+    WireHeader* h = WireOpen();
+    if (!h || index < 0 || index >= h->eventCount)
+        return -1;
+    return WireQpcToNs(h, WireEvents(h)[index].qpc);
+}
+
 GPIO_BACKEND_API LONGLONG GpioBackend_QpcFrequency() {
     WireHeader* h = WireOpen();
     return h ? h->qpcFrequency : 0;

@@ -74,7 +74,8 @@ void AccountRequest(WireAccount* a, ChipModel* chip, long long ns, int level, co
     int kind = 0;
     if (a->mixed)
         kind = 0;
-    else if (chip->line && chip->edges > 0 && a->askedNs <= CHIP_MAX_GAP_NS && width > CHIP_MAX_GAP_NS)
+    else if (chip->line && chip->edges > 0 && a->askedNs <= CHIP_MAX_GAP_NS &&
+             width > CHIP_MAX_GAP_NS)
         kind = width >= CHIP_LATCH_NS ? WIRE_GAP_CUT : WIRE_GAP_LONG;
     else if (!chip->line && chip->powered && a->askedNs < CHIP_SHUTDOWN_NS &&
              width > CHIP_SHUTDOWN_NS)
