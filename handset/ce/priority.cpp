@@ -26,8 +26,6 @@ struct PrioritySlot {
 
 static SRWLOCK g_lockPriority = SRWLOCK_INIT;
 static PrioritySlot g_slots[PRIORITY_SLOTS];
-static DWORD g_flsSelf = FLS_OUT_OF_INDEXES;
-static INIT_ONCE g_onceSelf = INIT_ONCE_STATIC_INIT;
 static volatile LONG g_bRealTimeRefused; // learned: asking again would only cost
 static volatile LONG g_bRefusalSaid;
 static volatile LONG g_bRefuseForTest;
@@ -80,15 +78,10 @@ static void WINAPI ReleaseSlot(void* p) {
     ReleaseSRWLockExclusive(&g_lockPriority);
 }
 
+static const DWORD g_flsSelf = FlsAlloc(ReleaseSlot);
+
 // The calling thread's slot: the table is searched once per thread, under its lock.
 static PrioritySlot* SelfSlot(bool create) {
-    InitOnceExecuteOnce(
-        &g_onceSelf,
-        [](PINIT_ONCE, PVOID, PVOID*) -> BOOL {
-            g_flsSelf = FlsAlloc(ReleaseSlot);
-            return TRUE;
-        },
-        NULL, NULL);
     PrioritySlot* s = g_flsSelf == FLS_OUT_OF_INDEXES
                           ? nullptr
                           : static_cast<PrioritySlot*>(FlsGetValue(g_flsSelf));
