@@ -2,7 +2,7 @@
 //
 // A thread's own priority is set and read without a Wine server round trip, since the flash
 // library sets it twice a call around its pulse trains: the CE value lives in a table slot that
-// the thread finds through fiber-local storage, and the host is touched only when the thread's
+// the thread finds through thread-local storage, and the host is touched only when the thread's
 // class changes. The real-time levels (0..247) run SCHED_FIFO, set by a system call of the
 // thread itself; the application levels (248..255) run time-shared at the desktop's matching
 // relative priority, which only Wine's server can set, and only when it differs from the last.
@@ -19,7 +19,10 @@ static constexpr int DESKTOP_UNKNOWN = 0x7FFF;
 struct PrioritySlot {
     DWORD threadId;
     volatile LONG priority;
-    // What the thread itself last applied to the host (only the thread writes these).
+    // The thread itself took the slot: a thread that finds it so without having taken it has
+    // the id of one that ended.
+    bool own;
+    // What the thread itself last applied to the host.
     bool fifo;
     int desktop;
 };
@@ -60,38 +63,38 @@ static PrioritySlot* FindSlot(DWORD id, bool create) {
     }
     if (!create)
         return nullptr;
-    // Threads that ended without using their own slot leave stale ones; reuse the first one
-    // when the table is full.
+    // Threads that ended leave their slots behind; reuse the first one when the table is full.
     if (!free)
         free = &g_slots[id % PRIORITY_SLOTS];
     free->threadId = id;
     free->priority = CE_PRIORITY_NORMAL;
+    free->own = false;
     free->fifo = false;
     free->desktop = DESKTOP_UNKNOWN;
     return free;
 }
 
-// A thread that ends gives its slot back, so a later thread with the same id starts at normal.
-static void WINAPI ReleaseSlot(void* p) {
-    AcquireSRWLockExclusive(&g_lockPriority);
-    static_cast<PrioritySlot*>(p)->threadId = 0;
-    ReleaseSRWLockExclusive(&g_lockPriority);
-}
+static const DWORD g_tlsSelf = TlsAlloc();
 
-static const DWORD g_flsSelf = FlsAlloc(ReleaseSlot);
-
-// The calling thread's slot: the table is searched once per thread, under its lock.
+// The calling thread's slot: the table is searched once per thread, under its lock. A slot
+// another thread took for this id before (through a real handle) is this thread's; one a thread
+// took for itself belonged to an earlier thread of the same id, and starts again at normal.
 static PrioritySlot* SelfSlot(bool create) {
-    PrioritySlot* s = g_flsSelf == FLS_OUT_OF_INDEXES
+    PrioritySlot* s = g_tlsSelf == TLS_OUT_OF_INDEXES
                           ? nullptr
-                          : static_cast<PrioritySlot*>(FlsGetValue(g_flsSelf));
-    if (s || !create)
+                          : static_cast<PrioritySlot*>(TlsGetValue(g_tlsSelf));
+    if (s || !create || g_tlsSelf == TLS_OUT_OF_INDEXES)
         return s;
     AcquireSRWLockExclusive(&g_lockPriority);
     s = FindSlot(GetCurrentThreadId(), true);
+    if (s->own) {
+        s->priority = CE_PRIORITY_NORMAL;
+        s->fifo = false;
+        s->desktop = DESKTOP_UNKNOWN;
+    }
+    s->own = true;
     ReleaseSRWLockExclusive(&g_lockPriority);
-    if (g_flsSelf != FLS_OUT_OF_INDEXES)
-        FlsSetValue(g_flsSelf, s);
+    TlsSetValue(g_tlsSelf, s);
     return s;
 }
 
@@ -180,7 +183,9 @@ CECORE_API int WINAPI CeGetThreadPriority(HANDLE hThread) {
     }
     AcquireSRWLockShared(&g_lockPriority);
     PrioritySlot* s = FindSlot(id, false);
-    int p = s ? s->priority : CE_PRIORITY_NORMAL;
+    // The caller's own slot, found by id, is an earlier thread's when the caller never took it.
+    bool stale = s && s->own && id == GetCurrentThreadId();
+    int p = s && !stale ? s->priority : CE_PRIORITY_NORMAL;
     ReleaseSRWLockShared(&g_lockPriority);
     return p;
 }

@@ -45,13 +45,17 @@ static ThreadTrack* Track() {
     return t;
 }
 
-// MSM_CLK by name: the driver works without it, only without the pauses' account.
+// MSM_CLK by name: the driver works without it, only without the pauses' account. Once found it
+// keeps a reference, so a program that frees the library that brought it in cannot unload it
+// under a request.
 static void FindPauses() {
-    if (g_pfnThreadPauses)
+    HMODULE hClk;
+    if (g_pfnThreadPauses || !GetModuleHandleExW(0, L"MSM_CLK.dll", &hClk))
         return;
-    if (HMODULE hClk = GetModuleHandleW(L"MSM_CLK.dll"))
-        g_pfnThreadPauses = reinterpret_cast<PFN_CLK_THREAD_PAUSES>(
-            reinterpret_cast<void*>(GetProcAddress(hClk, CLK_THREAD_PAUSES_NAME)));
+    g_pfnThreadPauses = reinterpret_cast<PFN_CLK_THREAD_PAUSES>(
+        reinterpret_cast<void*>(GetProcAddress(hClk, CLK_THREAD_PAUSES_NAME)));
+    if (!g_pfnThreadPauses)
+        FreeLibrary(hClk);
 }
 
 static long long Ns(unsigned long long ticks) {
