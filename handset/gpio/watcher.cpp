@@ -6,9 +6,9 @@
 #include <stdio.h>
 #include <string.h>
 
-// While the wire is busy the watcher looks every millisecond, idle every 50.
+// While the wire is busy the watcher looks every millisecond, idle every tenth of a second.
 static constexpr DWORD WATCH_BUSY_MS = 1;
-static constexpr DWORD WATCH_IDLE_MS = 50;
+static constexpr DWORD WATCH_IDLE_MS = 100;
 static constexpr LONGLONG WATCH_BUSY_NS = 20000000;
 
 static bool g_bStarted;
