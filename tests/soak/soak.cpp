@@ -425,6 +425,10 @@ static long g_hostGaps, g_hostViolations, g_lost;
 static long g_hostGapsByCause[WIRE_CAUSE_COUNT];
 static WireAccount g_seen;
 
+static std::string Counted(long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 static bool ByHost(int cause) {
     return cause == WIRE_CAUSE_PAUSE || cause == WIRE_CAUSE_DRIVER;
 }
@@ -1049,12 +1053,15 @@ int main(int argc, char** argv) {
     ChipModel chip;
     WireAccount account;
     GpioBackend_Account(&chip, &account);
-    printf("soak: seed %u, %d runs, %ld events, %ld settles checked, %ld mismatches, "
-           "%ld host stalls on the wire (%ld inside a pause, %ld inside the driver) with %ld "
-           "violations, %ld writes the chip missed, %d failures, %.1f s\n",
-           seed, runs, g_events, g_settles, g_mismatches, g_hostGaps,
+    printf("soak: seed %u, %d runs, %ld events, %ld settles checked, %ld mismatches, %s on the "
+           "wire (%ld inside a pause, %ld inside the driver) with %s, %s the chip missed, %d "
+           "failures, %.1f s\n",
+           seed, runs, g_events, g_settles, g_mismatches,
+           Counted(g_hostGaps, "host stall", "host stalls").c_str(),
            g_hostGapsByCause[WIRE_CAUSE_PAUSE], g_hostGapsByCause[WIRE_CAUSE_DRIVER],
-           g_hostViolations, g_lost, g_failures, (GetTickCount() - begin) / 1000.0);
+           Counted(g_hostViolations, "violation", "violations").c_str(),
+           Counted(g_lost, "write", "writes").c_str(), g_failures,
+           (GetTickCount() - begin) / 1000.0);
     char violations[256];
     WireViolationSummary(chip, account, violations, sizeof violations);
     printf("soak: the wire: %lld requests, %s\n", GpioBackend_EventCount(), violations);
