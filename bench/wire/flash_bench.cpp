@@ -8,6 +8,8 @@ static constexpr int DEFAULT_ROUNDS = 200;
 static constexpr DWORD IDLE_MS = 10000;
 static constexpr double GAP_SHOWN_US = 50;
 static constexpr double NATIVE_SECONDS = 2;
+static constexpr int REST_EVERY_ROUNDS = 40;
+static constexpr DWORD REST_MS = 60;
 
 static void Row(const char* what, double median, double minimum) {
     printf("%-34s median %9.1f us   minimum %8.1f us   ratio %.3f\n", what, median, minimum,
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
                 degree(c.code);
                 c.v->push_back(NowUs() - t);
             }
+            // Now and then a rest: a real-time thread that keeps a CPU for more than 95 % of a
+            // second is stopped by the kernel for the rest of it, which is no stall of the host.
+            if (r % REST_EVERY_ROUNDS == REST_EVERY_ROUNDS - 1)
+                Sleep(REST_MS);
         }
     }
     WireCapture w = ReadWire(mark);

@@ -69,8 +69,11 @@ struct NativeStalls {
 };
 
 // A thread at real-time priority that does nothing but read the clock: every gap between two
-// reads is the host's.
+// reads is the host's. It spins in slices with a rest between them (not counted): a real-time
+// thread that keeps a CPU for more than 95 % of a second is stopped by the kernel for the rest.
 inline NativeStalls MeasureNativeStalls(double seconds) {
+    static constexpr double SLICE_US = 400000;
+    static constexpr DWORD REST_MS = 100;
     struct Arg {
         double seconds;
         NativeStalls result;
@@ -79,20 +82,25 @@ inline NativeStalls MeasureNativeStalls(double seconds) {
         NULL, 0,
         [](LPVOID p) -> DWORD {
             Arg& a = *static_cast<Arg*>(p);
-            a.result.realTime = HostSetScheduler(HOST_SCHED_FIFO);
-            double start = NowUs(), last = start;
-            while (last - start < a.seconds * 1e6) {
-                double now = NowUs();
-                double gap = now - last;
-                if (gap > 100) {
-                    a.result.stalls++;
-                    a.result.over10ms += gap > 10000;
-                    a.result.maxUs = std::max(a.result.maxUs, gap);
+            double spun = 0;
+            while (spun < a.seconds * 1e6) {
+                a.result.realTime = HostSetScheduler(HOST_SCHED_FIFO);
+                double start = NowUs(), last = start;
+                while (last - start < SLICE_US) {
+                    double now = NowUs();
+                    double gap = now - last;
+                    if (gap > 100) {
+                        a.result.stalls++;
+                        a.result.over10ms += gap > 10000;
+                        a.result.maxUs = std::max(a.result.maxUs, gap);
+                    }
+                    last = now;
                 }
-                last = now;
+                spun += last - start;
+                HostSetScheduler(HOST_SCHED_OTHER);
+                Sleep(REST_MS);
             }
-            a.result.seconds = (last - start) / 1e6;
-            HostSetScheduler(HOST_SCHED_OTHER);
+            a.result.seconds = spun / 1e6;
             return 0;
         },
         &arg, 0, NULL);
