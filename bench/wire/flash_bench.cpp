@@ -7,9 +7,10 @@
 static constexpr int DEFAULT_ROUNDS = 200;
 static constexpr DWORD IDLE_MS = 10000;
 static constexpr double GAP_SHOWN_US = 50;
-static constexpr double NATIVE_SECONDS = 2;
+static constexpr double NATIVE_SECONDS = 1;
 static constexpr int REST_EVERY_ROUNDS = 40;
 static constexpr DWORD REST_MS = 60;
+static constexpr double NATIVE_SLICE_US = 100000;
 
 static void Row(const char* what, double median, double minimum) {
     printf("%-34s median %9.1f us   minimum %8.1f us   ratio %.3f\n", what, median, minimum,
@@ -28,7 +29,9 @@ int main(int argc, char** argv) {
         return 1;
     PFN_ENABLE enable = (PFN_ENABLE)(void*)GetProcAddress(lib, "EnableFlashLight");
     PFN_DEGREE degree = (PFN_DEGREE)(void*)GetProcAddress(lib, "SetFlashLightDegree");
-    NativeStalls native = MeasureNativeStalls(NATIVE_SECONDS);
+    // The host's own stalls on this thread, before, between and after the calls.
+    NativeStalls native;
+    MeasureNativeStalls(native, NATIVE_SECONDS);
 
     GpioBackend_Reset();
     WireMark mark = MarkWire();
@@ -56,20 +59,19 @@ int main(int argc, char** argv) {
             }
             // Now and then a rest: a real-time thread that keeps a CPU for more than 95 % of a
             // second is stopped by the kernel for the rest of it, which is no stall of the host.
-            if (r % REST_EVERY_ROUNDS == REST_EVERY_ROUNDS - 1)
+            if (r % REST_EVERY_ROUNDS == REST_EVERY_ROUNDS - 1) {
+                SpinNative(native, NATIVE_SLICE_US);
                 Sleep(REST_MS);
+            }
         }
     }
     WireCapture w = ReadWire(mark);
     std::vector<double> lows;
     for (const WireTrain& t : w.trains)
         lows.insert(lows.end(), t.lowUs.begin(), t.lowUs.end());
-    std::vector<TrainGap> gaps = GapsInTrains(calls, GAP_SHOWN_US);
-    NativeStalls after = MeasureNativeStalls(NATIVE_SECONDS);
-    native.seconds += after.seconds;
-    native.stalls += after.stalls;
-    native.over10ms += after.over10ms;
-    native.maxUs = std::max(native.maxUs, after.maxUs);
+    double highUs = 0;
+    std::vector<TrainGap> gaps = GapsInTrains(calls, GAP_SHOWN_US, &highUs);
+    MeasureNativeStalls(native, NATIVE_SECONDS);
 
     printf("ZorvikLib on the handset, %d rounds of EnableFlashLight(3) + three codes\n", rounds);
     Row("EnableFlashLight(3)", Percentile(on, 0.5), 3360);
@@ -86,8 +88,8 @@ int main(int argc, char** argv) {
     printf("%-34s %zu: %d host stalls inside a pause, %d inside the driver, %d the caller's\n",
            "gaps over 50 us inside trains", gaps.size(), byCause[WIRE_CAUSE_PAUSE],
            byCause[WIRE_CAUSE_DRIVER], byCause[WIRE_CAUSE_CALLER]);
-    PrintViolations(4LL * rounds);
     PrintNativeStalls(native);
+    PrintViolations(4LL * rounds, native, highUs);
 
     FILETIME c0, e0, k0, u0, c1, e1, k1, u1;
     GetProcessTimes(GetCurrentProcess(), &c0, &e0, &k0, &u0);

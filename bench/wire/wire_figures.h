@@ -68,47 +68,34 @@ struct NativeStalls {
     double PerSecond() const { return seconds > 0 ? stalls / seconds : 0; }
 };
 
-// A thread at real-time priority that does nothing but read the clock: every gap between two
-// reads is the host's. It spins in slices with a rest between them (not counted): a real-time
-// thread that keeps a CPU for more than 95 % of a second is stopped by the kernel for the rest.
-inline NativeStalls MeasureNativeStalls(double seconds) {
+// The calling thread at real-time priority doing nothing but read the clock for `us`: every gap
+// between two reads is the host's.
+inline void SpinNative(NativeStalls& n, double us) {
+    n.realTime = HostSetScheduler(HOST_SCHED_FIFO);
+    double start = NowUs(), last = start;
+    while (last - start < us) {
+        double now = NowUs();
+        double gap = now - last;
+        if (gap > 100) {
+            n.stalls++;
+            n.over10ms += gap > 10000;
+            n.maxUs = std::max(n.maxUs, gap);
+        }
+        last = now;
+    }
+    n.seconds += (last - start) / 1e6;
+    HostSetScheduler(HOST_SCHED_OTHER);
+}
+
+// In slices with a rest between them: a real-time thread that keeps a CPU for more than 95 % of
+// a second is stopped by the kernel for the rest of it, which is no stall of the host.
+inline void MeasureNativeStalls(NativeStalls& n, double seconds) {
     static constexpr double SLICE_US = 400000;
     static constexpr DWORD REST_MS = 100;
-    struct Arg {
-        double seconds;
-        NativeStalls result;
-    } arg{seconds, {}};
-    HANDLE t = CreateThread(
-        NULL, 0,
-        [](LPVOID p) -> DWORD {
-            Arg& a = *static_cast<Arg*>(p);
-            double spun = 0;
-            while (spun < a.seconds * 1e6) {
-                a.result.realTime = HostSetScheduler(HOST_SCHED_FIFO);
-                double start = NowUs(), last = start;
-                while (last - start < SLICE_US) {
-                    double now = NowUs();
-                    double gap = now - last;
-                    if (gap > 100) {
-                        a.result.stalls++;
-                        a.result.over10ms += gap > 10000;
-                        a.result.maxUs = std::max(a.result.maxUs, gap);
-                    }
-                    last = now;
-                }
-                spun += last - start;
-                HostSetScheduler(HOST_SCHED_OTHER);
-                Sleep(REST_MS);
-            }
-            a.result.seconds = spun / 1e6;
-            return 0;
-        },
-        &arg, 0, NULL);
-    if (!t)
-        return {};
-    WaitForSingleObject(t, INFINITE);
-    CloseHandle(t);
-    return arg.result;
+    for (double until = n.seconds + seconds; n.seconds < until;) {
+        SpinNative(n, SLICE_US);
+        Sleep(REST_MS);
+    }
 }
 
 inline void PrintNativeStalls(const NativeStalls& n) {
@@ -128,8 +115,10 @@ struct TrainGap {
 };
 
 // `calls` marks where each call's requests begin (event numbers, in order); trains are told
-// apart by the holds their writers asked for.
-inline std::vector<TrainGap> GapsInTrains(const std::vector<LONGLONG>& calls, double overUs) {
+// apart by the holds their writers asked for. `highUs` gets how long the line was high between
+// two pulses of a train in all: where a host stall becomes a violation.
+inline std::vector<TrainGap> GapsInTrains(const std::vector<LONGLONG>& calls, double overUs,
+                                          double* highUs = nullptr) {
     std::vector<TrainGap> gaps;
     if (calls.empty())
         return gaps;
@@ -140,6 +129,7 @@ inline std::vector<TrainGap> GapsInTrains(const std::vector<LONGLONG>& calls, do
     size_t call = 0;
     int train = 0, pulse = 0;
     const WireEvent* high = nullptr;
+    double exposed = 0;
     for (size_t i = 0; i < ev.size(); i++) {
         const WireEvent& e = ev[i];
         if (e.pin != WIRE_WATCHED_PIN)
@@ -162,6 +152,7 @@ inline std::vector<TrainGap> GapsInTrains(const std::vector<LONGLONG>& calls, do
             pulse = 0;
         } else {
             double width = (e.qpc - high->qpc) * 1e6 / freq;
+            exposed += width;
             if (width > overUs) {
                 long long pauseOver, caller;
                 int cause = WireBlame(t, &pauseOver, &caller);
@@ -172,11 +163,14 @@ inline std::vector<TrainGap> GapsInTrains(const std::vector<LONGLONG>& calls, do
         }
         high = nullptr;
     }
+    if (highUs)
+        *highUs = exposed;
     return gaps;
 }
 
-// "protocol violations  5 in 800 calls (6.25 per 1,000): host stall inside a pause 6.25, ..."
-inline void PrintViolations(long long calls) {
+// The violations by cause, and how many host stalls the native rate predicts over `highUs` of
+// line high inside trains.
+inline void PrintViolations(long long calls, const NativeStalls& native, double highUs) {
     ChipModel chip;
     WireAccount a;
     GpioBackend_Account(&chip, &a);
@@ -185,6 +179,9 @@ inline void PrintViolations(long long calls) {
     for (int c : {WIRE_CAUSE_PAUSE, WIRE_CAUSE_DRIVER, WIRE_CAUSE_CALLER, WIRE_CAUSE_SENT})
         printf("  %-32s %lld (%.2f per 1,000)\n", WireCauseName(c), a.violationsByCause[c],
                a.violationsByCause[c] * 1000.0 / calls);
+    printf("  %-32s %.1f (%.1f per 1,000), %.2f s high inside trains\n",
+           "predicted by the native rate", native.PerSecond() * highUs / 1e6,
+           native.PerSecond() * highUs / 1e3 / calls, highUs / 1e6);
     char silent[200];
     WireSilentGapSummary(a, silent, sizeof silent);
     if (*silent)

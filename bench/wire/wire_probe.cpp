@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
         return 1;
     PFN_ENABLE enable = (PFN_ENABLE)(void*)GetProcAddress(lib, "EnableFlashLight");
     PFN_DEGREE degree = (PFN_DEGREE)(void*)GetProcAddress(lib, "SetFlashLightDegree");
-    NativeStalls before = MeasureNativeStalls(NATIVE_SECONDS);
+    // The host's own stalls on this thread, before and after the calls.
+    NativeStalls native;
+    MeasureNativeStalls(native, NATIVE_SECONDS);
     std::vector<LONGLONG> calls;
     {
         TraceToFile trace;
@@ -36,13 +38,14 @@ int main(int argc, char** argv) {
             Sleep(30);
         }
     }
-    NativeStalls after = MeasureNativeStalls(NATIVE_SECONDS);
+    MeasureNativeStalls(native, NATIVE_SECONDS);
     static const char* const CALL_NAMES[] = {"off", "on", "159"};
 
     printf("Switch-on after an idle wire, %d rounds of EnableFlashLight(0), 60 ms, "
            "EnableFlashLight(3), SetFlashLightDegree(159), 30 ms\n",
            rounds);
-    std::vector<TrainGap> gaps = GapsInTrains(calls, GAP_SHOWN_US);
+    double highUs = 0;
+    std::vector<TrainGap> gaps = GapsInTrains(calls, GAP_SHOWN_US, &highUs);
     std::map<std::string, int> where;
     for (const TrainGap& g : gaps) {
         char at[64];
@@ -68,13 +71,8 @@ int main(int argc, char** argv) {
         }
     if (most > 1)
         printf("%-34s %d of them at %s\n", "the most at one place", most, mostAt.c_str());
-    PrintViolations(2LL * rounds + 2);
-    NativeStalls native = before;
-    native.seconds += after.seconds;
-    native.stalls += after.stalls;
-    native.over10ms += after.over10ms;
-    native.maxUs = std::max(before.maxUs, after.maxUs);
     PrintNativeStalls(native);
+    PrintViolations(2LL * rounds + 2, native, highUs);
     FreeLibrary(lib);
     return 0;
 }
