@@ -510,23 +510,25 @@ static void Rewrite(Run& r) {
 }
 
 // A host stall in the middle of a write can leave the chip out of step with the wire (a burst
-// cut in two, a shutdown between two bursts), and it stays so until it is shut down. So a chip
-// that disagrees after a host stall is given the program's state afresh: if it then agrees, the
-// chip missed a write. A wrong state in the program stays wrong, and a missed write on a wire the
-// host did not stall is a fault as well.
+// cut in two, a shutdown between two bursts), and it stays so until it is shut down, even where
+// its LED happens to agree (an address left pending). So after a host stall, or when the chip
+// disagrees, the program writes its state afresh and the chip is checked again: if it then
+// agrees after disagreeing, the chip missed a write. A wrong state in the program stays wrong,
+// and a missed write on a wire the host did not stall is a fault as well.
 static void CheckChip(Run& r, const char* where) {
     ChipModel chip{};
     bool ok = ChipMatches(r, &chip);
     bool stalled = CheckWire(where);
-    if (!ok && r.model.active) {
+    if ((stalled || !ok) && r.model.active) {
+        bool agreed = ok;
         Rewrite(r);
         stalled |= CheckWire("rewriting the state");
         ok = ChipMatches(r, &chip);
-        if (ok && stalled) {
+        if (ok && !agreed && stalled) {
             g_lost++;
             printf("  after event %ld the chip missed a write; writing it afresh mended it\n",
                    g_events);
-        } else if (ok) {
+        } else if (ok && !agreed) {
             Fail("%s: the chip missed a write on a wire the host did not stall", where);
         }
     }
