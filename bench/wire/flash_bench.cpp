@@ -1,37 +1,16 @@
 // Flash library speed against its physical minimum: call durations, pulse and hold widths from
-// the wire, protocol violations, and the handset's idle CPU with the counter page mapped.
-#include <windows.h>
-
-#include <fcntl.h>
-#include <io.h>
-
-#include <algorithm>
-#include <stdio.h>
-#include <string.h>
-#include <vector>
-
+// the wire, protocol violations by cause beside the host's own stall rate, and the handset's idle
+// CPU with the counter page mapped.   flash_bench.exe [ROUNDS]
+#include "wire_figures.h"
 #include "wire_reader.h"
 
-typedef int(WINAPI* PFN_ENABLE)(int);
-typedef int(WINAPI* PFN_DEGREE)(unsigned int);
-
-static constexpr int ROUNDS = 200;
+static constexpr int DEFAULT_ROUNDS = 200;
 static constexpr DWORD IDLE_MS = 10000;
-
-static double NowUs() {
-    LARGE_INTEGER t, f;
-    QueryPerformanceCounter(&t);
-    QueryPerformanceFrequency(&f);
-    return t.QuadPart * 1e6 / f.QuadPart;
-}
-
-static double Percentile(std::vector<double> v, double p) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    size_t i = (size_t)(p * (v.size() - 1) + 0.5);
-    return v[i];
-}
+static constexpr double GAP_SHOWN_US = 50;
+static constexpr double NATIVE_SECONDS = 1;
+static constexpr int REST_EVERY_ROUNDS = 40;
+static constexpr DWORD REST_MS = 60;
+static constexpr double NATIVE_SLICE_US = 100000;
 
 static void Row(const char* what, double median, double minimum) {
     printf("%-34s median %9.1f us   minimum %8.1f us   ratio %.3f\n", what, median, minimum,
@@ -43,54 +22,58 @@ static void Widths(const char* what, const std::vector<double>& v) {
            Percentile(v, 0), Percentile(v, 0.5), Percentile(v, 0.99), Percentile(v, 1), v.size());
 }
 
-int main() {
+int main(int argc, char** argv) {
+    int rounds = argc > 1 ? atoi(argv[1]) : DEFAULT_ROUNDS;
     HMODULE lib = LoadLibraryW(L"ZorvikLib.dll");
-    if (!lib)
+    if (!lib || rounds <= 0)
         return 1;
     PFN_ENABLE enable = (PFN_ENABLE)(void*)GetProcAddress(lib, "EnableFlashLight");
     PFN_DEGREE degree = (PFN_DEGREE)(void*)GetProcAddress(lib, "SetFlashLightDegree");
-    // The library's trace lines go to a file: Wine's NUL device costs 0.5 ms a line.
-    fflush(stdout);
-    int savedStdout = _dup(1);
-    char tracePath[MAX_PATH];
-    GetTempPathA(MAX_PATH, tracePath);
-    strcat(tracePath, "flash_bench_stdout.txt");
-    int traceFd = _open(tracePath, _O_WRONLY | _O_CREAT | _O_TRUNC, 0644);
-    _dup2(traceFd, 1);
+    // The host's own stalls on this thread, before, between and after the calls.
+    NativeStalls native;
+    MeasureNativeStalls(native, NATIVE_SECONDS);
 
     GpioBackend_Reset();
     WireMark mark = MarkWire();
     std::vector<double> on, d119, d159, d239, frame;
+    std::vector<LONGLONG> calls;
     const struct {
         unsigned code;
         std::vector<double>* v;
     } codes[] = {{119, &d119}, {159, &d159}, {239, &d239}};
-    for (int r = 0; r < ROUNDS; r++) {
-        double t = NowUs();
-        enable(7);
-        frame.push_back(NowUs() - t);
-        t = NowUs();
-        enable(3);
-        on.push_back(NowUs() - t);
-        for (auto& c : codes) {
+    {
+        TraceToFile trace;
+        for (int r = 0; r < rounds; r++) {
+            double t = NowUs();
+            enable(7);
+            frame.push_back(NowUs() - t);
+            calls.push_back(GpioBackend_EventCount());
             t = NowUs();
-            degree(c.code);
-            c.v->push_back(NowUs() - t);
+            enable(3);
+            on.push_back(NowUs() - t);
+            for (auto& c : codes) {
+                calls.push_back(GpioBackend_EventCount());
+                t = NowUs();
+                degree(c.code);
+                c.v->push_back(NowUs() - t);
+            }
+            // Now and then a rest: a real-time thread that keeps a CPU for more than 95 % of a
+            // second is stopped by the kernel for the rest of it, which is no stall of the host.
+            if (r % REST_EVERY_ROUNDS == REST_EVERY_ROUNDS - 1) {
+                SpinNative(native, NATIVE_SLICE_US);
+                Sleep(REST_MS);
+            }
         }
     }
-    int calls = ROUNDS * 4;
     WireCapture w = ReadWire(mark);
     std::vector<double> lows;
     for (const WireTrain& t : w.trains)
         lows.insert(lows.end(), t.lowUs.begin(), t.lowUs.end());
-    ChipModel chip;
-    GpioBackend_Chip(&chip);
+    double highUs = 0;
+    std::vector<TrainGap> gaps = GapsInTrains(calls, GAP_SHOWN_US, &highUs);
+    MeasureNativeStalls(native, NATIVE_SECONDS);
 
-    fflush(stdout);
-    _dup2(savedStdout, 1);
-    _close(traceFd);
-    DeleteFileA(tracePath);
-    printf("ZorvikLib on the handset, %d rounds of EnableFlashLight(3) + three codes\n", ROUNDS);
+    printf("ZorvikLib on the handset, %d rounds of EnableFlashLight(3) + three codes\n", rounds);
     Row("EnableFlashLight(3)", Percentile(on, 0.5), 3360);
     Row("SetFlashLightDegree(119)", Percentile(d119, 0.5), 2000 + 4 * 54);
     Row("SetFlashLightDegree(159)", Percentile(d159, 0.5), 2000 + 4 * 44);
@@ -99,8 +82,14 @@ int main() {
            "EnableFlashLight(7)", Percentile(frame, 0.5));
     Widths("low pulse", lows);
     Widths("hold", w.holdUs);
-    printf("%-34s %lld in %d calls (%.2f per 1,000)\n", "protocol violations", chip.violations,
-           calls, chip.violations * 1000.0 / calls);
+    int byCause[WIRE_CAUSE_COUNT] = {};
+    for (const TrainGap& g : gaps)
+        byCause[g.cause]++;
+    printf("%-34s %zu: %d host stalls inside a pause, %d inside the driver, %d the caller's\n",
+           "gaps over 50 us inside trains", gaps.size(), byCause[WIRE_CAUSE_PAUSE],
+           byCause[WIRE_CAUSE_DRIVER], byCause[WIRE_CAUSE_CALLER]);
+    PrintNativeStalls(native);
+    PrintViolations(4LL * rounds, native, highUs);
 
     FILETIME c0, e0, k0, u0, c1, e1, k1, u1;
     GetProcessTimes(GetCurrentProcess(), &c0, &e0, &k0, &u0);

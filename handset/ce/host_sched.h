@@ -7,6 +7,16 @@
 
 #include <windows.h>
 
+#ifdef CECORE_BUILD
+#define HOST_SCHED_BACKEND_API extern "C" __declspec(dllexport)
+#else
+#define HOST_SCHED_BACKEND_API extern "C" __declspec(dllimport)
+#endif
+
+// Test backend of the CE layer's priorities: act as a host that refuses real-time scheduling
+// (from the next change of a thread's class on), or grants it again.
+HOST_SCHED_BACKEND_API void HsBackend_RefuseRealTime(BOOL bRefuse);
+
 constexpr int HOST_SCHED_OTHER = 0;
 constexpr int HOST_SCHED_FIFO = 1;
 // Above every time-shared thread.
@@ -46,5 +56,18 @@ inline bool HostSetScheduler(int policy) {
 #else
 inline bool HostSetScheduler(int) {
     return false;
+}
+#endif
+
+#if defined(__x86_64__)
+constexpr long LINUX_SYS_SCHED_GETSCHEDULER = 145;
+
+// The calling thread's policy (HOST_SCHED_OTHER or HOST_SCHED_FIFO), or -1 off Linux.
+inline int HostScheduler() {
+    return HostIsLinux() ? (int)HostSyscall3(LINUX_SYS_SCHED_GETSCHEDULER, 0, 0, nullptr) : -1;
+}
+#else
+inline int HostScheduler() {
+    return -1;
 }
 #endif

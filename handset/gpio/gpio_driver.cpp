@@ -1,7 +1,12 @@
 // GPIO stream driver "GIO": configure a pin, drive it low or high. Every request that takes
-// effect is recorded on the shared wire with its performance-counter time.
+// effect is recorded on the shared wire with its performance-counter time, and with how its
+// thread spent the time since its previous request: inside this driver, inside clk_pause (as
+// MSM_CLK counts it), or in its own code. A request waits for nothing but another writer.
 #include "gpio_backend.h"
 #include "wire_access.h"
+
+#include "../msm_clk/clk_backend.h"
+#include "../msm_clk/fast_clock.h"
 
 // Request codes: device type 0x22, functions 0x300 (high), 0x301 (low), 0x304 (configure).
 static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
@@ -10,6 +15,52 @@ static constexpr DWORD IOCTL_GIO_CONFIG = 0x00220C10;
 
 static constexpr DWORD GIO_DEVICE_CONTEXT = 0x610;
 static volatile LONG g_nOpen;
+
+// Per thread: when its previous request on the chip's line took effect and returned, and its
+// pause totals then. A slot is never freed; past the last one they are reused in turn.
+struct ThreadTrack {
+    unsigned long long effect;
+    unsigned long long returned;
+    unsigned long long pausedNs;
+    unsigned long long askedNs;
+    bool known;
+};
+
+static constexpr LONG THREAD_TRACKS = 1024;
+static ThreadTrack g_tracks[THREAD_TRACKS];
+static volatile LONG g_nTracks;
+static DWORD g_tlsTrack = TLS_OUT_OF_INDEXES;
+static FastClock g_clock;
+static PFN_CLK_THREAD_PAUSES g_pfnThreadPauses;
+
+static ThreadTrack* Track() {
+    if (g_tlsTrack == TLS_OUT_OF_INDEXES)
+        return nullptr;
+    ThreadTrack* t = static_cast<ThreadTrack*>(TlsGetValue(g_tlsTrack));
+    if (!t) {
+        t = &g_tracks[(InterlockedIncrement(&g_nTracks) - 1) % THREAD_TRACKS];
+        *t = ThreadTrack{};
+        TlsSetValue(g_tlsTrack, t);
+    }
+    return t;
+}
+
+// MSM_CLK by name: the driver works without it, only without the pauses' account. Once found it
+// keeps a reference, so a program that frees the library that brought it in cannot unload it
+// under a request.
+static void FindPauses() {
+    HMODULE hClk;
+    if (g_pfnThreadPauses || !GetModuleHandleExW(0, L"MSM_CLK.dll", &hClk))
+        return;
+    g_pfnThreadPauses = reinterpret_cast<PFN_CLK_THREAD_PAUSES>(
+        reinterpret_cast<void*>(GetProcAddress(hClk, CLK_THREAD_PAUSES_NAME)));
+    if (!g_pfnThreadPauses)
+        FreeLibrary(hClk);
+}
+
+static long long Ns(unsigned long long ticks) {
+    return (long long)FastClockNs(g_clock, ticks);
+}
 
 static BOOL Fail(DWORD error) {
     SetLastError(error);
@@ -21,6 +72,7 @@ extern "C" __declspec(dllexport) DWORD GIO_Init(LPCWSTR, LPCVOID) {
     if (!h)
         return 0;
     WatcherStart(h);
+    FindPauses();
     return GIO_DEVICE_CONTEXT;
 }
 
@@ -31,6 +83,7 @@ extern "C" __declspec(dllexport) BOOL GIO_Deinit(DWORD) {
 extern "C" __declspec(dllexport) DWORD GIO_Open(DWORD hDeviceContext, DWORD, DWORD) {
     if (hDeviceContext != GIO_DEVICE_CONTEXT)
         return 0;
+    FindPauses();
     return (DWORD)InterlockedIncrement(&g_nOpen);
 }
 
@@ -38,8 +91,15 @@ extern "C" __declspec(dllexport) BOOL GIO_Close(DWORD hOpenContext) {
     return hOpenContext != 0;
 }
 
+static void StallHere(DWORD us) {
+    unsigned long long start = FastClockRead(g_clock);
+    while (Ns(FastClockRead(g_clock) - start) < (long long)us * 1000)
+        YieldProcessor();
+}
+
 extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dwCode, PBYTE pBufIn,
                                                     DWORD dwLenIn, PBYTE, DWORD, PDWORD) {
+    unsigned long long entered = FastClockRead(g_clock);
     WireHeader* h = WireOpen();
     if (!h || !hOpenContext)
         return Fail(ERROR_INVALID_HANDLE);
@@ -53,6 +113,9 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
     DWORD pin = buf[0];
     if (pin >= WIRE_PIN_COUNT)
         return Fail(ERROR_INVALID_PARAMETER);
+    unsigned long long pausedNs = 0, askedNs = 0;
+    if (g_pfnThreadPauses)
+        g_pfnThreadPauses(&pausedNs, &askedNs);
     WireLock(h);
     if (h->faults & GPIO_FAULT_REFUSE_ALL) {
         WireUnlock(h);
@@ -62,14 +125,35 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
         WireUnlock(h);
         return Fail(ERROR_NOT_READY);
     }
+    if (h->stallEvent == h->eventCount) {
+        h->stallEvent = -1;
+        StallHere((DWORD)h->stallUs);
+    }
     if (words == 2)
         h->configured[pin] = 1;
     unsigned char kind = dwCode == IOCTL_GIO_CONFIG    ? WIRE_CONFIG
                          : dwCode == IOCTL_GIO_SET_LOW ? WIRE_SET_LOW
                                                        : WIRE_SET_HIGH;
-    WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0);
+    LARGE_INTEGER qpc;
+    QueryPerformanceCounter(&qpc);
+    unsigned long long effect = FastClockRead(g_clock);
+    ThreadTrack* track = pin == WIRE_WATCHED_PIN ? Track() : nullptr;
+    WireTiming timing{GetCurrentThreadId(), -1, 0, 0, 0};
+    if (track && track->known) {
+        timing.sinceNs = Ns(effect - track->effect);
+        timing.driverNs = Ns(track->returned - track->effect) + Ns(effect - entered);
+        timing.pauseNs = (long long)(pausedNs - track->pausedNs);
+        timing.askedNs = (long long)(askedNs - track->askedNs);
+    }
+    WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0, qpc.QuadPart, timing);
     WireUnlock(h);
-    WatcherKick(h);
+    if (track) {
+        track->effect = effect;
+        track->pausedNs = pausedNs;
+        track->askedNs = askedNs;
+        track->known = true;
+        track->returned = FastClockRead(g_clock);
+    }
     return TRUE;
 }
 
@@ -78,14 +162,20 @@ GPIO_BACKEND_API void GpioBackend_Reset() {
     if (!h)
         return;
     WireLock(h);
+    WireBeginChange(h);
     memset(h->level, 0, sizeof h->level);
     memset(h->configured, 0, sizeof h->configured);
     h->faults = 0;
     h->eventCount = 0;
     h->eventsDropped = 0;
-    h->ledLogCount = h->ledLogPrinted = 0;
+    h->ledLogCount = 0;
+    h->ledShown = 0;
     h->violationsPrinted = 0;
+    h->gapsPrinted = 0;
+    h->stallEvent = -1;
     ChipReset(&h->chip, WireNowNs(h), 0);
+    AccountReset(&h->account);
+    WireEndChange(h);
     WireUnlock(h);
 }
 
@@ -103,14 +193,20 @@ GPIO_BACKEND_API LONGLONG GpioBackend_GetEvents(LONGLONG first, WireEvent* out, 
     WireHeader* h = WireOpen();
     if (!h || first < 0)
         return 0;
-    WireLock(h);
     LONGLONG n = h->eventCount - first;
+    MemoryBarrier();
     if (n > max)
         n = max;
     if (n > 0)
         memcpy(out, WireEvents(h) + first, (size_t)n * sizeof(WireEvent));
-    WireUnlock(h);
     return n > 0 ? n : 0;
+}
+
+GPIO_BACKEND_API LONGLONG GpioBackend_EventNs(LONGLONG index) {
+    WireHeader* h = WireOpen();
+    if (!h || index < 0 || index >= h->eventCount)
+        return -1;
+    return WireQpcToNs(h, WireEvents(h)[index].qpc);
 }
 
 GPIO_BACKEND_API LONGLONG GpioBackend_QpcFrequency() {
@@ -132,16 +228,31 @@ GPIO_BACKEND_API LONG GpioBackend_Opens() {
     return g_nOpen;
 }
 
-GPIO_BACKEND_API void GpioBackend_Chip(ChipModel* out) {
+GPIO_BACKEND_API void GpioBackend_Account(ChipModel* chip, WireAccount* account) {
     WireHeader* h = WireOpen();
     if (!h) {
-        *out = ChipModel{};
+        *chip = ChipModel{};
+        AccountReset(account);
         return;
     }
-    WireLock(h);
-    WireAdvanceLocked(h);
-    *out = h->chip;
-    WireUnlock(h);
+    WireState s;
+    WireSnapshot(h, &s);
+    WireStateAt(&s, WireNowNs(h));
+    *chip = s.chip;
+    *account = s.account;
+}
+
+GPIO_BACKEND_API void GpioBackend_Chip(ChipModel* out) {
+    WireAccount account;
+    GpioBackend_Account(out, &account);
+}
+
+GPIO_BACKEND_API void GpioBackend_StallRequest(LONGLONG index, DWORD us) {
+    WireHeader* h = WireOpen();
+    if (!h)
+        return;
+    InterlockedExchange(&h->stallUs, (LONG)us);
+    InterlockedExchange64(&h->stallEvent, index);
 }
 
 GPIO_BACKEND_API void GpioBackend_HoldLock(DWORD ms) {
@@ -154,8 +265,12 @@ GPIO_BACKEND_API void GpioBackend_HoldLock(DWORD ms) {
 }
 
 BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID reserved) {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(hModule);
+        g_clock = FastClockCalibrate();
+        g_tlsTrack = TlsAlloc();
+        FindPauses();
+    }
     // On a normal exit, say what the last requests did to the LED before the process goes.
     if (reason == DLL_PROCESS_DETACH && reserved)
         if (WireHeader* h = WireOpen())

@@ -1,4 +1,4 @@
-// The shared wire: one file mapping per handset run, a spin lock, and the request recorder.
+// The shared wire: one file mapping per handset run, the writers' lock, and the request recorder.
 #include "wire_access.h"
 
 #include <stdlib.h>
@@ -57,6 +57,8 @@ WireHeader* WireOpen() {
         h->qpcStart = t.QuadPart;
         h->capacity = capacity;
         ChipReset(&h->chip, 0, 0);
+        AccountReset(&h->account);
+        h->stallEvent = -1;
         InterlockedExchange(&h->magic, WIRE_MAGIC);
     }
     if (hInit) {
@@ -68,11 +70,11 @@ WireHeader* WireOpen() {
     return h;
 }
 
-// The lock word holds its holder's process id. A holder keeps it for microseconds, but the
-// host may preempt it there for many milliseconds, so a waiter takes the lock over only from a
-// holder whose process has ended (a killed program); from a live one, never. A waiter that has
-// spun for a while sleeps: a real-time waiter that only yielded would keep a preempted holder
-// of lower priority off its CPU.
+// Only writers take the lock: a GPIO request, or a test resetting the wire. The lock word holds
+// its holder's process id. A holder keeps it for microseconds, but the host may preempt it there
+// for many milliseconds, so a waiter takes the lock over only from a holder whose process has
+// ended (a killed program); from a live one, never. A waiter that has spun for a while sleeps: a
+// real-time waiter that only yielded would keep a preempted holder of lower priority off its CPU.
 static constexpr DWORD WIRE_LOCK_CHECK_MS = 100;
 static constexpr unsigned WIRE_LOCK_SPINS = 4096;
 
@@ -85,13 +87,19 @@ static bool HolderEnded(LONG pid) {
     return ended;
 }
 
+static void Acquired(WireHeader* h) {
+    // A writer that died halfway through a change left the counter odd.
+    if (h->seq & 1)
+        InterlockedIncrement(&h->seq);
+}
+
 void WireLock(WireHeader* h) {
     LONG self = (LONG)GetCurrentProcessId();
     DWORD start = 0;
     for (unsigned spins = 1;; spins++) {
         LONG holder = InterlockedCompareExchange(&h->lock, self, 0);
         if (holder == 0)
-            return;
+            return Acquired(h);
         YieldProcessor();
         if (spins % WIRE_LOCK_SPINS == 0) {
             DWORD now = GetTickCount();
@@ -100,7 +108,7 @@ void WireLock(WireHeader* h) {
             else if (now - start > WIRE_LOCK_CHECK_MS) {
                 if (HolderEnded(holder) &&
                     InterlockedCompareExchange(&h->lock, self, holder) == holder)
-                    return;
+                    return Acquired(h);
                 start = now;
             }
             Sleep(1);
@@ -110,6 +118,14 @@ void WireLock(WireHeader* h) {
 
 void WireUnlock(WireHeader* h) {
     InterlockedExchange(&h->lock, 0);
+}
+
+void WireBeginChange(WireHeader* h) {
+    InterlockedIncrement(&h->seq);
+}
+
+void WireEndChange(WireHeader* h) {
+    InterlockedIncrement(&h->seq);
 }
 
 LONGLONG WireNowNs(const WireHeader* h) {
@@ -126,41 +142,46 @@ static void NoteLedChange(WireHeader* h, LONGLONG qpc, int wasOn, int wasCode) {
     c.qpc = qpc;
     c.on = h->chip.ledOn;
     c.code = h->chip.ledCode;
-    InterlockedExchange(&h->ledLogCount, n + 1);
+    h->ledLogCount = n + 1;
 }
 
-void WireAdvanceLocked(WireHeader* h) {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    int wasOn = h->chip.ledOn, wasCode = h->chip.ledCode;
-    ChipAdvance(&h->chip, WireQpcToNs(h, t.QuadPart));
-    NoteLedChange(h, t.QuadPart, wasOn, wasCode);
+static unsigned Saturated(long long ns) {
+    return ns < 0 ? WIRE_NO_TIME : ns >= (long long)WIRE_NO_TIME ? WIRE_NO_TIME - 1 : (unsigned)ns;
 }
 
-void WireRecordLocked(WireHeader* h, unsigned pin, unsigned char kind, unsigned arg) {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
+void WireRecordLocked(WireHeader* h, unsigned pin, unsigned char kind, unsigned arg, LONGLONG qpc,
+                      const WireTiming& timing) {
     unsigned char level = h->level[pin];
     if (kind == WIRE_SET_LOW)
         level = 0;
     else if (kind == WIRE_SET_HIGH)
         level = 1;
-    if (pin == WIRE_WATCHED_PIN && level != h->level[pin]) {
+    WireBeginChange(h);
+    if (pin == WIRE_WATCHED_PIN) {
         int wasOn = h->chip.ledOn, wasCode = h->chip.ledCode;
-        ChipEdge(&h->chip, WireQpcToNs(h, t.QuadPart), level);
-        NoteLedChange(h, t.QuadPart, wasOn, wasCode);
+        AccountRequest(&h->account, &h->chip, WireQpcToNs(h, qpc), level, timing);
+        NoteLedChange(h, qpc, wasOn, wasCode);
     }
     h->level[pin] = level;
     LONGLONG n = h->eventCount;
     if (n >= h->capacity) {
         h->eventsDropped++;
-        return;
+    } else {
+        WireEvent& e = WireEvents(h)[n];
+        e.qpc = qpc;
+        e.pin = (unsigned short)pin;
+        e.kind = kind;
+        e.level = level;
+        e.arg = arg;
+        e.thread = timing.thread;
+        e.sinceNs = Saturated(timing.sinceNs);
+        e.driverNs = Saturated(timing.driverNs);
+        e.pauseNs = Saturated(timing.pauseNs);
+        e.askedNs = Saturated(timing.askedNs);
+        e.reserved = 0;
+        // Readers copy events only below the count: publish it after the event.
+        MemoryBarrier();
+        h->eventCount = n + 1;
     }
-    WireEvent& e = WireEvents(h)[n];
-    e.qpc = t.QuadPart;
-    e.pin = (unsigned short)pin;
-    e.kind = kind;
-    e.level = level;
-    e.arg = arg;
-    h->eventCount = n + 1;
+    WireEndChange(h);
 }

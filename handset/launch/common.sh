@@ -261,7 +261,7 @@ unset_desktop() {
 }
 
 # handset_begin / handset_end: everything around a program's run, after handset_options.
-HS_RUN=""
+HS_RUN="" HS_WIRE=""
 handset_begin() {
   [ -d "$BIN" ] || { setup_machine && build_all; }
   make_prefix
@@ -270,8 +270,14 @@ handset_begin() {
   export WINEPREFIX=$PREFIX_DIR WINEDEBUG=${WINEDEBUG:--all}
   export WINEPATH
   WINEPATH=$(win_path "$BIN")
+  # The wire's file in memory where there is a tmpfs: on a disk file system the first write to a
+  # page after the kernel wrote it back waits for the file system, inside a GPIO request.
+  HS_WIRE=$HS_RUN/wire.bin
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    HS_WIRE=/dev/shm/$(basename "$HS_RUN").wire
+  fi
   export ZORVIK_WIRE ZORVIK_SCREEN=$HS_SCREEN
-  ZORVIK_WIRE=$(win_path "$HS_RUN/wire.bin")
+  ZORVIK_WIRE=$(win_path "$HS_WIRE")
   if [ -n "$HS_TRACE" ]; then
     : >"$HS_TRACE"
     export ZORVIK_TRACE
@@ -299,19 +305,25 @@ handset_end() {
   if [ -n "$HS_DPI" ]; then
     "$WINE64" reg add 'HKLM\Drivers\Display\GPE' /v LogicalPixelsX /t REG_DWORD /d 192 /f >/dev/null 2>&1
   fi
-  # The capture replayed: the VCD when asked for, and a word when the LED outlived its program.
-  if [ -f "$HS_RUN/wire.bin" ]; then
+  # The capture replayed: the VCD when asked for, the wire's violations and the trains cut short
+  # with their causes, and a word when the LED outlived its program.
+  if [ -n "$HS_WIRE" ] && [ -f "$HS_WIRE" ]; then
     local vcd=() wirecap_rc=0
     [ -z "$HS_VCD" ] || vcd=(--vcd "$(win_path "$HS_VCD")")
-    "$WINE64" "$BIN/wirecap.exe" "$(win_path "$HS_RUN/wire.bin")" "${vcd[@]}" \
+    "$WINE64" "$BIN/wirecap.exe" "$(win_path "$HS_WIRE")" "${vcd[@]}" \
       >"$HS_RUN/wirecap.txt" 2>&1 || wirecap_rc=$?
-    [ -z "$HS_VCD" ] || cat "$HS_RUN/wirecap.txt" >&2
+    if [ -n "$HS_VCD" ]; then
+      cat "$HS_RUN/wirecap.txt" >&2
+    else
+      tail -n +2 "$HS_RUN/wirecap.txt" >&2
+    fi
     if [ "$wirecap_rc" -eq 3 ]; then
       say "handset: LED left lit after the program ended"
     fi
   fi
+  [ -n "$HS_WIRE" ] && rm -f "$HS_WIRE"
   [ -n "$HS_RUN" ] && rm -rf "$HS_RUN"
-  HS_RUN=""
+  HS_RUN="" HS_WIRE=""
   stop_display
 }
 

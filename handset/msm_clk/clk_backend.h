@@ -1,4 +1,5 @@
-// Test backend of MSM_CLK: what the program asked clk_pause for.
+// Test backend of MSM_CLK: what the program asked clk_pause for, where each thread's pauses
+// went, and a stall to inject into one pause.
 #pragma once
 
 #ifdef MSM_CLK_BUILD
@@ -12,3 +13,12 @@ CLK_BACKEND_API long long ClkBackend_Calls();
 // latest 2^20 calls; -1 when it is gone.
 CLK_BACKEND_API long long ClkBackend_Argument(long long index);
 CLK_BACKEND_API long long ClkBackend_Started(long long index);
+// The calling thread's pauses so far: how long they took and how long they were asked to take,
+// in ns. The GPIO driver finds it by name, so it needs no import of this library.
+CLK_BACKEND_API void ClkBackend_ThreadPauses(unsigned long long* pausedNs,
+                                             unsigned long long* askedNs);
+#define CLK_THREAD_PAUSES_NAME "ClkBackend_ThreadPauses"
+typedef void (*PFN_CLK_THREAD_PAUSES)(unsigned long long*, unsigned long long*);
+// Call `index` (as ClkBackend_Calls counts them) spins `us` longer, as a host stall inside it
+// would; one call at a time.
+CLK_BACKEND_API void ClkBackend_StallPause(long long index, unsigned int us);

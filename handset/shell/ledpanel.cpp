@@ -1,5 +1,6 @@
-// The LED panel beside the screen: the flash LED as the chip model on GPIO 159 decodes it,
-// and a Home button. It lies right of the simulated screen, outside what programs see.
+// The LED panel beside the screen: the flash LED as the chip model on GPIO 159 decodes it, the
+// wire's violations with their causes, and a Home button. It lies right of the simulated screen,
+// outside what programs see.
 #include "shell.h"
 
 #include "wire.h"
@@ -13,6 +14,8 @@ static constexpr int BUTTON_HEIGHT = 48;
 static int g_bLedOn;
 static int g_nLedCode;
 static long long g_nViolations;
+static long long g_nGaps;
+static WCHAR g_szViolations[256];
 
 void PlaceLedPanel(HWND hwnd) {
     if (!hwnd)
@@ -21,9 +24,9 @@ void PlaceLedPanel(HWND hwnd) {
                  HsGetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The chip as the shared wire holds it, read without the wire's lock: the GPIO driver in the
-// program keeps the model current, and a reader holding the lock could stall a pulse train.
-// The wire is opened, never created, so its clock starts with the program's first request.
+// The chip as the shared wire holds it, copied without stopping the GPIO driver in the program,
+// which keeps the model current. The wire is opened, never created, so its clock starts with the
+// program's first request.
 static const WireHeader* MapWire() {
     static const WireHeader* s_pWire;
     if (s_pWire)
@@ -54,18 +57,33 @@ static const WireHeader* MapWire() {
     return h;
 }
 
+static LONGLONG NowNs(const WireHeader* h) {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return WireQpcToNs(h, t.QuadPart);
+}
+
 static void Poll(HWND hwnd) {
     const WireHeader* h = MapWire();
     if (!h)
         return;
-    const volatile ChipModel& chip = h->chip;
-    int bOn = chip.ledOn, nCode = chip.ledCode;
-    long long nViolations = chip.violations;
-    if (bOn == g_bLedOn && (!bOn || nCode == g_nLedCode) && nViolations == g_nViolations)
+    static WireState s;
+    WireSnapshot(h, &s);
+    WireStateAt(&s, NowNs(h));
+    int bOn = s.chip.ledOn, nCode = s.chip.ledCode;
+    if (bOn == g_bLedOn && (!bOn || nCode == g_nLedCode) && s.chip.violations == g_nViolations &&
+        s.account.gaps == g_nGaps)
         return;
     g_bLedOn = bOn;
     g_nLedCode = nCode;
-    g_nViolations = nViolations;
+    g_nViolations = s.chip.violations;
+    g_nGaps = s.account.gaps;
+    char szViolations[200] = "", szCut[200] = "";
+    if (g_nViolations)
+        WireViolationSummary(s.chip, s.account, szViolations, sizeof szViolations);
+    WireSilentGapSummary(s.account, szCut, sizeof szCut);
+    wsprintfW(g_szViolations, L"%hs%hs%hs", szViolations, *szViolations && *szCut ? "; " : "",
+              szCut);
     WCHAR sz[64];
     if (g_bLedOn)
         wsprintfW(sz, L"LED on, code %d", g_nLedCode);
@@ -131,10 +149,10 @@ static void Paint(HWND hwnd) {
         RECT rcCode = {0, rcState.bottom + 4, rc.right, rcState.bottom + 24};
         DrawShellText(hdc, sz, rcCode, RGB(200, 200, 200), hSmall, DT_CENTER);
     }
-    if (g_nViolations) {
-        wsprintfW(sz, L"%d wire violations", (int)g_nViolations);
-        RECT rcViol = {0, rcState.bottom + 32, rc.right, rcState.bottom + 52};
-        DrawShellText(hdc, sz, rcViol, RGB(255, 96, 80), hSmall, DT_CENTER);
+    if (*g_szViolations) {
+        RECT rcViol = {8, rcState.bottom + 32, rc.right - 8, rcState.bottom + 132};
+        DrawShellText(hdc, g_szViolations, rcViol, RGB(255, 96, 80), hSmall,
+                      DT_CENTER | DT_WORDBREAK);
     }
     RECT rcButton = ButtonRect(rc);
     HBRUSH hbrButton = CreateSolidBrush(RGB(52, 56, 66));

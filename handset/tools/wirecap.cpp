@@ -1,5 +1,7 @@
 // wirecap: turns a handset wire capture into a Value Change Dump of GPIO 159 and says what the
-// chip made of it.   wirecap CAPTURE [--vcd FILE]
+// chip made of it: the LED at the end, and each violation and each train cut short with its cause
+// (as the requests recorded where their threads' time went).   wirecap CAPTURE [--vcd FILE]
+// The first line is the whole story; a second says what went wrong on the wire, if anything.
 #include "wire.h"
 
 #include <stdio.h>
@@ -59,9 +61,12 @@ int main(int argc, char** argv) {
     n = (long long)fread(ev, sizeof(WireEvent), (size_t)n, f);
     fclose(f);
 
-    // Replay the capture through a fresh chip: the line keeps its last level after the end.
+    // Replay the capture through a fresh chip and account: the line keeps its last level after
+    // the end.
     ChipModel chip;
     ChipReset(&chip, 0, 0);
+    static WireAccount account;
+    AccountReset(&account);
     long long pulses = 0, endNs = 0;
     int level = 0;
     for (long long i = 0; i < n; i++) {
@@ -70,15 +75,17 @@ int main(int argc, char** argv) {
         endNs = WireQpcToNs(&h, ev[i].qpc);
         if (ev[i].level != level && ev[i].level)
             pulses++;
-        if (ev[i].level != level)
-            ChipEdge(&chip, endNs, ev[i].level);
+        AccountRequest(&account, &chip, endNs, ev[i].level, WireEventTiming(ev[i]));
         level = ev[i].level;
     }
-    ChipAdvance(&chip, endNs + AFTER_END_NS);
+    AccountAdvance(&account, &chip, endNs + AFTER_END_NS);
     if (vcd && !WriteVcd(&h, ev, n, vcd)) {
         fprintf(stderr, "wirecap: cannot write %s\n", vcd);
         return 1;
     }
+    char violations[256], cut[256];
+    WireViolationSummary(chip, account, violations, sizeof violations);
+    WireSilentGapSummary(account, cut, sizeof cut);
     printf("wire: %lld requests, %lld rising edges on gpio159, %lld violations", n, pulses,
            chip.violations);
     if (h.eventsDropped)
@@ -87,6 +94,10 @@ int main(int argc, char** argv) {
         printf("; LED on, code %d at the end\n", chip.ledCode);
     else
         printf("; LED off at the end\n");
+    if (chip.violations && *cut)
+        printf("wire: %s; %s\n", violations, cut);
+    else if (chip.violations || *cut)
+        printf("wire: %s\n", chip.violations ? violations : cut);
     delete[] ev;
     return chip.ledOn ? 3 : 0;
 }

@@ -406,76 +406,6 @@ static bool Settle(Run& r) {
     return false;
 }
 
-static long g_stretched, g_lost;
-
-static std::vector<WireEvent> WatchedPinSince(LONGLONG first) {
-    LONGLONG n = GpioBackend_EventCount() - first;
-    std::vector<WireEvent> all((size_t)std::max<LONGLONG>(n, 0));
-    all.resize((size_t)GpioBackend_GetEvents(first, all.data(), (LONGLONG)all.size()));
-    std::vector<WireEvent> pin;
-    for (const WireEvent& e : all)
-        if (e.pin == WIRE_WATCHED_PIN)
-            pin.push_back(e);
-    return pin;
-}
-
-// A low pulse that the host stretched past the chip's shutdown time: the line rose again with no
-// configure request since it fell, which the switch-on after an off always sends first.
-static bool StretchedLow(const std::vector<WireEvent>& wire) {
-    double freq = (double)GpioBackend_QpcFrequency();
-    LONGLONG lowSince = -1;
-    for (const WireEvent& e : wire) {
-        if (e.kind == WIRE_CONFIG) {
-            lowSince = -1;
-        } else if (e.kind == WIRE_SET_LOW && e.level == 0 && lowSince < 0) {
-            lowSince = e.qpc;
-        } else if (e.kind == WIRE_SET_HIGH) {
-            if (lowSince >= 0 && (e.qpc - lowSince) * 1e9 / freq > CHIP_SHUTDOWN_NS)
-                return true;
-            lowSince = -1;
-        }
-    }
-    return false;
-}
-
-// Every paint that lights the LED writes ten trains after its configure request (six to switch
-// the chip on, four for the code). A stall of the host inside a train long enough to look like
-// a hold cuts the train in two, which shows as more trains than ten.
-static constexpr int TRAINS_PER_LIT_PAINT = 10;
-static constexpr double HOLD_MIN_NS = 400000;
-
-static bool TrainCutInTwo(const std::vector<WireEvent>& wire) {
-    double freq = (double)GpioBackend_QpcFrequency();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    int trains = -1; // -1: no configure request seen yet
-    int pulses = 0;
-    LONGLONG highSince = -1;
-    auto endOfHigh = [&](LONGLONG at) {
-        if (highSince >= 0 && pulses > 0 && (at - highSince) * 1e9 / freq >= HOLD_MIN_NS) {
-            trains += trains >= 0;
-            pulses = 0;
-        }
-    };
-    for (const WireEvent& e : wire) {
-        if (e.kind == WIRE_CONFIG) {
-            endOfHigh(e.qpc);
-            if (trains > TRAINS_PER_LIT_PAINT)
-                return true;
-            trains = 0;
-            pulses = 0;
-        } else if (e.kind == WIRE_SET_LOW) {
-            endOfHigh(e.qpc);
-            highSince = -1;
-        } else if (e.kind == WIRE_SET_HIGH && highSince < 0) {
-            highSince = e.qpc;
-            pulses++;
-        }
-    }
-    endOfHigh(now.QuadPart);
-    return trains > TRAINS_PER_LIT_PAINT;
-}
-
 static bool ChipMatches(const Run& r, ChipModel* chip) {
     GpioBackend_Chip(chip);
     bool want = r.model.LedOn();
@@ -484,36 +414,64 @@ static bool ChipMatches(const Run& r, ChipModel* chip) {
 
 static bool Settle(Run& r);
 
+// ---- the wire's account -----------------------------------------------------------------
+
 // The virtual machine under the host stalls a CPU for 0.1 to 50 ms now and then, even a
-// SCHED_FIFO thread that only spins. A stall between two pulses shows on the wire as a gap too
-// long for the chip; a data error the chip saw in the same stretch of wire is its consequence.
-// Anything else (a short low pulse, a data error on a clean wire) is the program's or the
-// library's fault.
-static long g_hostStalls;
-static long long g_violationsSeen;
+// SCHED_FIFO thread that only spins. The handset records where each request's thread spent its
+// time, so every gap the chip could not take inside a train, and every violation it counted,
+// comes with its cause: a host stall inside a pause or inside the driver is counted; the
+// caller's own time between its requests, or a train it sent wrong, fails the soak.
+static long g_hostGaps, g_hostViolations, g_lost;
+static long g_hostGapsByCause[WIRE_CAUSE_COUNT];
+static WireAccount g_seen;
+
+static std::string Counted(long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+static bool ByHost(int cause) {
+    return cause == WIRE_CAUSE_PAUSE || cause == WIRE_CAUSE_DRIVER;
+}
 
 // Returns whether the host stalled the wire since the last look.
-static bool CheckViolations(const ChipModel& chip, bool stretched, const char* where) {
-    long long fresh = chip.violations - g_violationsSeen;
-    g_violationsSeen = chip.violations;
-    if (fresh <= 0)
-        return stretched;
-    long long first = chip.violations - std::min<long long>(fresh, CHIP_VIOLATION_LOG);
-    bool stalled = stretched;
-    for (long long i = first; i < chip.violations; i++)
-        stalled |= chip.violationLog[i % CHIP_VIOLATION_LOG].kind == CHIP_LONG_GAP;
-    for (long long i = first; i < chip.violations; i++) {
-        const ChipViolation& v = chip.violationLog[i % CHIP_VIOLATION_LOG];
-        bool byStall = v.kind == CHIP_LONG_GAP ||
-                       (stalled && (v.kind == CHIP_BAD_DATA || v.kind == CHIP_BAD_REGISTER));
-        if (byStall) {
-            g_hostStalls++;
-            printf("  after event %ld a host stall reached the chip: %s (%lld)\n", g_events,
-                   ChipViolationName(v.kind), v.value);
-        } else {
-            Fail("%s: protocol violation: %s (%lld)", where, ChipViolationName(v.kind), v.value);
-        }
+static bool CheckWire(const char* where) {
+    ChipModel chip;
+    WireAccount a;
+    GpioBackend_Account(&chip, &a);
+    bool stalled = false;
+    for (long long i = std::max(g_seen.gaps, a.gaps - WIRE_GAP_LOG); i < a.gaps; i++) {
+        const WireGap& g = a.gapLog[i % WIRE_GAP_LOG];
+        if (ByHost(g.cause))
+            printf("  after event %ld a %s of %.1f us reached the chip: %s\n", g_events,
+                   WireGapName(g.kind), g.widthNs / 1e3, WireCauseName(g.cause));
+        else
+            Fail("%s: a %s of %.1f us in the caller's own time (pause +%.1f, driver %.1f, "
+                 "caller %.1f us)",
+                 where, WireGapName(g.kind), g.widthNs / 1e3, g.pauseOverNs / 1e3, g.driverNs / 1e3,
+                 g.callerNs / 1e3);
     }
+    for (int c = 0; c < WIRE_CAUSE_COUNT; c++) {
+        long long gaps = a.gapsByCause[c] - g_seen.gapsByCause[c];
+        if (ByHost(c) && gaps > 0) {
+            g_hostGaps += (long)gaps;
+            g_hostGapsByCause[c] += (long)gaps;
+            stalled = true;
+        }
+        if (ByHost(c))
+            g_hostViolations += (long)(a.violationsByCause[c] - g_seen.violationsByCause[c]);
+    }
+    long long first = 0;
+    for (long long n : g_seen.violationsByCause)
+        first += n;
+    for (long long i = std::max(first, chip.violations - CHIP_VIOLATION_LOG); i < chip.violations;
+         i++) {
+        const ChipViolation& v = chip.violationLog[i % CHIP_VIOLATION_LOG];
+        int cause = a.violationCause[i % CHIP_VIOLATION_LOG];
+        if (!ByHost(cause))
+            Fail("%s: protocol violation: %s (%lld): %s", where, ChipViolationName(v.kind), v.value,
+                 WireCauseName(cause));
+    }
+    g_seen = a;
     return stalled;
 }
 
@@ -552,26 +510,25 @@ static void Rewrite(Run& r) {
 }
 
 // A host stall in the middle of a write can leave the chip out of step with the wire (a burst
-// cut in two, a shutdown between two bursts), and it stays so until it is shut down. So a chip
-// that disagrees is given the program's state afresh: if it then agrees, and the host stalled
-// the wire, the chip missed a write. A wrong state in the program stays wrong, and a missed
-// write on a clean wire is a fault as well.
+// cut in two, a shutdown between two bursts), and it stays so until it is shut down, even where
+// its LED happens to agree (an address left pending). So after a host stall, or when the chip
+// disagrees, the program writes its state afresh and the chip is checked again: if it then
+// agrees after disagreeing, the chip missed a write. A wrong state in the program stays wrong,
+// and a missed write on a wire the host did not stall is a fault as well.
 static void CheckChip(Run& r, const char* where) {
     ChipModel chip{};
     bool ok = ChipMatches(r, &chip);
-    std::vector<WireEvent> wire = WatchedPinSince(r.wireAtLastSettle);
-    bool stretched = StretchedLow(wire);
-    bool stalled = CheckViolations(chip, stretched || TrainCutInTwo(wire), where);
-    if (!ok && r.model.active) {
+    bool stalled = CheckWire(where);
+    if ((stalled || !ok) && r.model.active) {
+        bool agreed = ok;
         Rewrite(r);
+        stalled |= CheckWire("rewriting the state");
         ok = ChipMatches(r, &chip);
-        if (ok && stalled) {
+        if (ok && !agreed && stalled) {
             g_lost++;
-            g_stretched += stretched;
-            printf("  after event %ld the chip missed a write (%s); writing it afresh mended it\n",
-                   g_events,
-                   stretched ? "a low pulse stretched past its shutdown" : "a host stall");
-        } else if (ok) {
+            printf("  after event %ld the chip missed a write; writing it afresh mended it\n",
+                   g_events);
+        } else if (ok && !agreed) {
             Fail("%s: the chip missed a write on a wire the host did not stall", where);
         }
     }
@@ -1017,8 +974,7 @@ static bool Quit(Run& r) {
     GpioBackend_Chip(&chip);
     if (chip.ledOn)
         Fail("the LED is on after the program ended");
-    CheckViolations(chip, StretchedLow(WatchedPinSince(r.wireAtLastSettle)),
-                    "after the program ended");
+    CheckWire("after the program ended");
     return true;
 }
 
@@ -1096,10 +1052,20 @@ int main(int argc, char** argv) {
         if (!OneRun(runs++, seed, std::min(perRun, events - g_events), deadline))
             break;
     }
-    printf("soak: seed %u, %d runs, %ld events, %ld settles checked, %ld mismatches, "
-           "%ld host stalls on the wire, %ld writes the chip missed (%ld of them stretched low "
-           "pulses), %d failures, %.1f s\n",
-           seed, runs, g_events, g_settles, g_mismatches, g_hostStalls, g_lost, g_stretched,
-           g_failures, (GetTickCount() - begin) / 1000.0);
+    ChipModel chip;
+    WireAccount account;
+    GpioBackend_Account(&chip, &account);
+    printf("soak: seed %u, %d runs, %ld events, %ld settles checked, %ld mismatches, %s on the "
+           "wire (%ld inside a pause, %ld inside the driver) with %s, %s the chip missed, %d "
+           "failures, %.1f s\n",
+           seed, runs, g_events, g_settles, g_mismatches,
+           Counted(g_hostGaps, "host stall", "host stalls").c_str(),
+           g_hostGapsByCause[WIRE_CAUSE_PAUSE], g_hostGapsByCause[WIRE_CAUSE_DRIVER],
+           Counted(g_hostViolations, "violation", "violations").c_str(),
+           Counted(g_lost, "write", "writes").c_str(), g_failures,
+           (GetTickCount() - begin) / 1000.0);
+    char violations[256];
+    WireViolationSummary(chip, account, violations, sizeof violations);
+    printf("soak: the wire: %lld requests, %s\n", GpioBackend_EventCount(), violations);
     return g_failures == 0 ? 0 : 1;
 }

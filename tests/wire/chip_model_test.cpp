@@ -1,9 +1,10 @@
-// The LED driver chip model, fed with exact synthetic timing.
+// The LED driver chip model and the account of its gaps, fed with exact synthetic timing.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "chip_model.h"
+#include "wire_account.h"
 
 static constexpr long long US = 1000;
 
@@ -130,4 +131,49 @@ TEST(ChipModel, AHoldJustUnder500UsDoesNotLatch) {
     line.Wait(1 * US);
     EXPECT_TRUE(line.chip.haveAddress);
     EXPECT_EQ(line.chip.address, 3);
+}
+
+// The account, fed requests with the timing their threads recorded: a level the chip cannot take
+// inside a train is blamed on the share that ran over, but a level another thread's request
+// ended (one caller's call after another's) is not judged at all.
+TEST(WireAccount, JudgesAPeriodOnlyByTheThreadThatBeganIt) {
+    struct Case {
+        const char* what;
+        unsigned endingThread;
+        long long pauseNs, askedNs, callerNs; // of the request that ends the high
+        int gaps;
+        int cause; // of the gap and of the chip's violation for it
+    } cases[] = {
+        {"a pause ran over", 1, 300 * US, 2 * US, 0, 1, WIRE_CAUSE_PAUSE},
+        {"the caller dawdled", 1, 2 * US, 2 * US, 300 * US, 1, WIRE_CAUSE_CALLER},
+        {"the writer held the line on purpose", 1, 300 * US, 300 * US, 0, 0, WIRE_CAUSE_CALLER},
+        {"another thread's call", 2, 2 * US, 2 * US, 300 * US, 0, WIRE_CAUSE_CALLER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChipModel chip;
+        ChipReset(&chip, 0, 0);
+        WireAccount a;
+        AccountReset(&a);
+        long long now = 0;
+        auto request = [&](int level, unsigned thread, long long pause, long long asked,
+                           long long caller) {
+            long long driver = 200;
+            now += pause + caller + driver;
+            WireTiming t{thread, pause + caller + driver, driver, pause, asked};
+            AccountRequest(&a, &chip, now, level, t);
+        };
+        request(0, 1, 0, 0, 0); // the first request of the thread: no timing yet
+        for (int i = 0; i < 3; i++) {
+            request(0, 1, 2 * US, 2 * US, 0);
+            request(1, 1, 2 * US, 2 * US, 0);
+        }
+        request(0, c.endingThread, c.pauseNs, c.askedNs, c.callerNs);
+        EXPECT_EQ(a.gaps, c.gaps);
+        if (c.gaps) {
+            EXPECT_EQ(a.gapLog[0].cause, c.cause);
+        }
+        ASSERT_EQ(chip.violations, 1) << "the chip still counts the gap";
+        EXPECT_EQ(a.violationCause[0], c.cause);
+    }
 }

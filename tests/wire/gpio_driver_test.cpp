@@ -90,6 +90,31 @@ TEST_F(GpioDriver, ARequestWaitsForALiveHolderOfTheWireLockHoweverLongItHolds) {
     CloseHandle(holder);
 }
 
+// Observers copy the wire without the writers' lock: a writer the host preempted while holding
+// it does not hold them up, and so nothing an observer does can hold a request up either.
+TEST_F(GpioDriver, ObserversReadTheWireWhileAWriterHoldsItsLock) {
+    static constexpr DWORD HOLD_MS = 600;
+    DWORD pin = 159;
+    ASSERT_TRUE(Configure(pin));
+    ASSERT_TRUE(Request(IOCTL_GIO_SET_HIGH, &pin, 4));
+    HANDLE holder = CreateThread(
+        NULL, 0, [](LPVOID) -> DWORD { return GpioBackend_HoldLock(HOLD_MS), 0; }, NULL, 0, NULL);
+    ASSERT_NE(holder, nullptr);
+    Sleep(50);
+    DWORD start = GetTickCount();
+    ChipModel chip;
+    WireAccount account;
+    GpioBackend_Account(&chip, &account);
+    WireEvent events[4];
+    LONGLONG n = GpioBackend_GetEvents(0, events, 4);
+    DWORD took = GetTickCount() - start;
+    EXPECT_LT(took, HOLD_MS / 2) << "an observer waited for the writers' lock";
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(chip.line, 1);
+    WaitForSingleObject(holder, INFINITE);
+    CloseHandle(holder);
+}
+
 TEST_F(GpioDriver, BadRequestsFailAndChangeNothing) {
     ASSERT_TRUE(Configure(159));
     DWORD pin = 159, unknownPin = 100000, eight[2] = {159, 0x9000};

@@ -1,0 +1,68 @@
+// A clock for busy waits and for timing the pulse path. Where the processor's time-stamp counter
+// runs at a constant rate it is that counter (a read costs nanoseconds; the performance counter
+// is a call into Wine of nearly 100 ns), calibrated once against the performance counter;
+// elsewhere it is the performance counter itself.
+#pragma once
+
+#include <windows.h>
+
+#include <cpuid.h>
+#include <x86intrin.h>
+
+struct FastClock {
+    bool tsc;
+    unsigned long long hz;
+};
+
+inline unsigned long long FastClockRead(const FastClock& c) {
+    if (c.tsc)
+        return __rdtsc();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return (unsigned long long)t.QuadPart;
+}
+
+inline unsigned long long FastClockNs(const FastClock& c, unsigned long long ticks) {
+    return (unsigned long long)((double)ticks * 1e9 / (double)c.hz);
+}
+
+// A time-stamp counter reading taken together with a performance counter reading: of several
+// tries, the one whose two counter reads lie closest, so a stall of the host between them does
+// not skew the pair.
+inline void FastClockPair(unsigned long long* tsc, LONGLONG* qpc) {
+    unsigned long long best = ~0ull;
+    for (int i = 0; i < 16; i++) {
+        unsigned long long before = __rdtsc();
+        LARGE_INTEGER t;
+        QueryPerformanceCounter(&t);
+        unsigned long long after = __rdtsc();
+        if (after - before < best) {
+            best = after - before;
+            *tsc = before + (after - before) / 2;
+            *qpc = t.QuadPart;
+        }
+    }
+}
+
+// Spins for `calibrateMs` to measure the time-stamp counter's rate; a stall of the host in
+// between does not matter, both counters run on through it.
+inline FastClock FastClockCalibrate(DWORD calibrateMs = 2) {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    unsigned a, b, c, d;
+    bool invariant = __get_cpuid(0x80000007, &a, &b, &c, &d) && (d & (1u << 8));
+    if (!invariant)
+        return FastClock{false, (unsigned long long)f.QuadPart};
+    unsigned long long tsc0 = 0, tsc1 = 0;
+    LONGLONG qpc0 = 0, qpc1 = 0;
+    FastClockPair(&tsc0, &qpc0);
+    LARGE_INTEGER now;
+    do
+        QueryPerformanceCounter(&now);
+    while (now.QuadPart - qpc0 < f.QuadPart * (LONGLONG)calibrateMs / 1000);
+    FastClockPair(&tsc1, &qpc1);
+    if (tsc1 <= tsc0 || qpc1 <= qpc0)
+        return FastClock{false, (unsigned long long)f.QuadPart};
+    double hz = (double)(tsc1 - tsc0) * (double)f.QuadPart / (double)(qpc1 - qpc0);
+    return FastClock{true, (unsigned long long)hz};
+}
