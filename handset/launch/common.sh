@@ -300,6 +300,10 @@ handset_begin() {
 }
 
 handset_end() {
+  # A reader that went away, or a word it could not print, must not stop the clean-up halfway.
+  local -
+  set +e
+  trap '' PIPE
   stop_shell
   unset_desktop
   if [ -n "$HS_DPI" ]; then
@@ -345,11 +349,14 @@ handset_exec() {
     say "usage: zorvik exec [--vcd FILE] [--trace FILE] [--landscape] [--dpi N|none] PROGRAM [ARGS...]"
     return 2
   fi
-  handset_begin || { handset_end; return 1; }
+  # Interrupted, it still cleans up: the wire's file lives in memory.
+  trap 'handset_end; exit 130' INT TERM HUP PIPE
+  handset_begin || { trap - INT TERM HUP PIPE; handset_end; return 1; }
   local program rc=0
   program=$(handset_program "$1")
   shift
   (cd "$PREFIX_DIR/drive_c/zorvik" && "$WINE64" "$program" "$@") || rc=$?
+  trap - INT TERM HUP PIPE
   handset_end
   return $rc
 }
