@@ -24,11 +24,10 @@ static void Widths(const char* what, const std::vector<double>& v) {
 
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? atoi(argv[1]) : DEFAULT_ROUNDS;
-    HMODULE lib = LoadLibraryW(L"ZorvikLib.dll");
-    if (!lib || rounds <= 0)
+    PFN_ENABLE enable;
+    PFN_DEGREE degree;
+    if (rounds <= 0 || !BindFlash(enable, degree))
         return 1;
-    PFN_ENABLE enable = (PFN_ENABLE)(void*)GetProcAddress(lib, "EnableFlashLight");
-    PFN_DEGREE degree = (PFN_DEGREE)(void*)GetProcAddress(lib, "SetFlashLightDegree");
     // The host's own stalls on this thread, before, between and after the calls.
     NativeStalls native;
     MeasureNativeStalls(native, NATIVE_SECONDS);
@@ -82,12 +81,7 @@ int main(int argc, char** argv) {
            "EnableFlashLight(7)", Percentile(frame, 0.5));
     Widths("low pulse", lows);
     Widths("hold", w.holdUs);
-    int byCause[WIRE_CAUSE_COUNT] = {};
-    for (const TrainGap& g : gaps)
-        byCause[g.cause]++;
-    printf("%-34s %zu: %d host stalls inside a pause, %d inside the driver, %d the caller's\n",
-           "gaps over 50 us inside trains", gaps.size(), byCause[WIRE_CAUSE_PAUSE],
-           byCause[WIRE_CAUSE_DRIVER], byCause[WIRE_CAUSE_CALLER]);
+    PrintGapsByCause(gaps);
     PrintNativeStalls(native);
     PrintViolations(4LL * rounds, native, highUs);
 
@@ -101,6 +95,5 @@ int main(int argc, char** argv) {
     double cpuUs = (ticks(k1) - ticks(k0) + ticks(u1) - ticks(u0)) / 10.0;
     printf("%-34s %.3f %% of a core over %.1f s\n", "idle CPU, counter page mapped",
            100.0 * cpuUs / wall, wall / 1e6);
-    FreeLibrary(lib);
     return 0;
 }

@@ -187,3 +187,23 @@ inline void PrintViolations(long long calls, const NativeStalls& native, double 
     if (*silent)
         printf("%-34s %s\n", "with no violation of their own", silent);
 }
+
+// The gaps of GapsInTrains, counted by where their time went.
+inline void PrintGapsByCause(const std::vector<TrainGap>& gaps) {
+    int byCause[WIRE_CAUSE_COUNT] = {};
+    for (const TrainGap& g : gaps)
+        byCause[g.cause]++;
+    printf("%-34s %zu: %d host stalls inside a pause, %d inside the driver, %d the caller's\n",
+           "gaps over 50 us inside trains", gaps.size(), byCause[WIRE_CAUSE_PAUSE],
+           byCause[WIRE_CAUSE_DRIVER], byCause[WIRE_CAUSE_CALLER]);
+}
+
+// The library's two exports, bound as a program binds them; false when either is missing.
+inline bool BindFlash(PFN_ENABLE& enable, PFN_DEGREE& degree) {
+    HMODULE lib = LoadLibraryW(L"ZorvikLib.dll");
+    if (!lib)
+        return false;
+    enable = (PFN_ENABLE)(void*)GetProcAddress(lib, "EnableFlashLight");
+    degree = (PFN_DEGREE)(void*)GetProcAddress(lib, "SetFlashLightDegree");
+    return enable && degree;
+}

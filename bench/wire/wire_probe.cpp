@@ -12,11 +12,10 @@ static constexpr double NATIVE_SECONDS = 2;
 
 int main(int argc, char** argv) {
     int rounds = argc > 1 ? atoi(argv[1]) : DEFAULT_ROUNDS;
-    HMODULE lib = LoadLibraryW(L"ZorvikLib.dll");
-    if (!lib || rounds <= 0)
+    PFN_ENABLE enable;
+    PFN_DEGREE degree;
+    if (rounds <= 0 || !BindFlash(enable, degree))
         return 1;
-    PFN_ENABLE enable = (PFN_ENABLE)(void*)GetProcAddress(lib, "EnableFlashLight");
-    PFN_DEGREE degree = (PFN_DEGREE)(void*)GetProcAddress(lib, "SetFlashLightDegree");
     // The host's own stalls on this thread, before and after the calls.
     NativeStalls native;
     MeasureNativeStalls(native, NATIVE_SECONDS);
@@ -56,12 +55,7 @@ int main(int argc, char** argv) {
                g.call / 3 + 1, at, g.widthUs, WireCauseName(g.cause), g.pauseOverUs, g.driverUs,
                g.callerUs);
     }
-    int byCause[WIRE_CAUSE_COUNT] = {};
-    for (const TrainGap& g : gaps)
-        byCause[g.cause]++;
-    printf("%-34s %zu: %d host stalls inside a pause, %d inside the driver, %d the caller's\n",
-           "gaps over 50 us inside trains", gaps.size(), byCause[WIRE_CAUSE_PAUSE],
-           byCause[WIRE_CAUSE_DRIVER], byCause[WIRE_CAUSE_CALLER]);
+    PrintGapsByCause(gaps);
     int most = 0;
     std::string mostAt;
     for (const auto& w : where)
@@ -73,6 +67,5 @@ int main(int argc, char** argv) {
         printf("%-34s %d of them at %s\n", "the most at one place", most, mostAt.c_str());
     PrintNativeStalls(native);
     PrintViolations(2LL * rounds + 2, native, highUs);
-    FreeLibrary(lib);
     return 0;
 }
