@@ -4,6 +4,7 @@
 #include "scene.h"
 #include "appwindows.h"
 #include "imageset.h"
+#include "oncelock.h"
 #include "settings.h"
 #include "torch.h"
 #include "trace.h"
@@ -18,29 +19,14 @@ static const int PICTURE_OFFSET_Y_PX = 50;
 static const int DIAL_LEFT_PX = 140;
 static const int DIAL_TOP_PX = 258;
 
-// The lock is made by whichever thread first asks for it, so it needs no start-up step.
-static CRITICAL_SECTION s_csScene;
-static volatile LONG s_lSceneLockState; // 0 none, 1 being made, 2 ready
-
-static void EnsureSceneLock() {
-    if (s_lSceneLockState == 2)
-        return;
-    if (InterlockedCompareExchange((LONG*)&s_lSceneLockState, 1, 0) == 0) {
-        InitializeCriticalSection(&s_csScene);
-        InterlockedExchange((LONG*)&s_lSceneLockState, 2);
-        return;
-    }
-    while (s_lSceneLockState != 2)
-        Sleep(0);
-}
+static ONCELOCK s_lockScene;
 
 void LockScene() {
-    EnsureSceneLock();
-    EnterCriticalSection(&s_csScene);
+    EnterOnceLock(&s_lockScene);
 }
 
 void UnlockScene() {
-    LeaveCriticalSection(&s_csScene);
+    LeaveOnceLock(&s_lockScene);
 }
 
 // The DC goes before the bitmap selected into it.

@@ -2,6 +2,7 @@
 // activation change and at the end of the start-up demonstration, the last two lighting it only
 // while the program is the active one; nothing remembers what was last sent, so each of those
 // sends the whole set-up again.
+#include "oncelock.h"
 #include "torch.h"
 
 volatile LONG g_bLightOn = 0;
@@ -21,25 +22,15 @@ static const int FLASH_MODE_ON = 3;
 
 // Each LED action (on at the level as a pair, or off) is taken whole under this lock, against
 // the state as it stands once the lock is held: the start-up thread's switch-on and the
-// user-interface thread's paints and activation changes never split each other. Made by
-// whichever thread first asks for it, so it needs no start-up step.
-static CRITICAL_SECTION s_csLed;
-static volatile LONG s_lLedLockState; // 0 none, 1 being made, 2 ready
+// user-interface thread's paints and activation changes never split each other.
+static ONCELOCK s_lockLed;
 
 static void LockLed() {
-    if (s_lLedLockState != 2) {
-        if (InterlockedCompareExchange((LONG*)&s_lLedLockState, 1, 0) == 0) {
-            InitializeCriticalSection(&s_csLed);
-            InterlockedExchange((LONG*)&s_lLedLockState, 2);
-        }
-        while (s_lLedLockState != 2)
-            Sleep(0);
-    }
-    EnterCriticalSection(&s_csLed);
+    EnterOnceLock(&s_lockLed);
 }
 
 static void UnlockLed() {
-    LeaveCriticalSection(&s_csLed);
+    LeaveOnceLock(&s_lockLed);
 }
 
 // An entry the library did not provide is skipped: the program runs on without that light.
