@@ -13,6 +13,11 @@
 // WinMain's command line.
 typedef LPWSTR LPCMDLINE;
 
+// The SDK's own, where its headers have one.
+#ifndef ARRAYSIZE
+#define ARRAYSIZE(a) (sizeof(a) / sizeof((a)[0]))
+#endif
+
 #else
 
 #ifndef WIN32_LEAN_AND_MEAN
