@@ -274,15 +274,13 @@ LPVOID TlsGetValue(DWORD dwTlsIndex);
 BOOL TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue);
 
 /* Kfuncs.h: the pseudo-handles of the calling thread and process are constants the kernel
-   resolves, not COREDLL exports, so a program imports nothing for them. */
-#define SYS_HANDLE_BASE 64
-#define SH_CURTHREAD 1
-#define SH_CURPROC 2
+   resolves, not COREDLL exports, so a program imports nothing for them. CE programs are seen
+   to pass 0x42 for the process; the thread's is the one below it. */
 __inline HANDLE GetCurrentThread(void) {
-    return (HANDLE)(ULONG_PTR)(SYS_HANDLE_BASE + SH_CURTHREAD);
+    return (HANDLE)(ULONG_PTR)0x41;
 }
 __inline HANDLE GetCurrentProcess(void) {
-    return (HANDLE)(ULONG_PTR)(SYS_HANDLE_BASE + SH_CURPROC);
+    return (HANDLE)(ULONG_PTR)0x42;
 }
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
