@@ -48,11 +48,12 @@ typedef LPSTR LPCMDLINE;
 typedef LONG(WINAPI* PFN_FAULTFILTER)(EXCEPTION_POINTERS* pExceptionInfo);
 typedef DWORD (*PFN_GUARDEDBODY)(LPVOID pv);
 
-#if defined(UNDER_CE)
+#if defined(UNDER_CE) || defined(_MSC_VER)
 
 // CE has no process-wide unhandled-exception filter: a fault reaches only the handlers on its
 // own thread's stack, so each guarded body runs inside one. A filter that passes the fault on
-// lets the platform end the program as usual.
+// lets the platform end the program as usual. Any compiler with structured exception handling
+// builds this guard, so the desktop can run the device's own.
 inline void PlatformSetCrashFilter(PFN_FAULTFILTER) {}
 
 inline DWORD PlatformRunGuarded(PFN_GUARDEDBODY pfnBody, LPVOID pv, PFN_FAULTFILTER pfnFilter) {
