@@ -42,14 +42,19 @@ const GuardCase GUARD_CASES[] = {
     {"FaultOnTheDemonstrationsThread", L"demo", Pull::GoEvent, true, false},
 };
 
-static std::string Seen(const char* where) {
-    return std::string(where) + ": exception C0000005, LED off";
+// The observer at `where` saw the fault with the LED off.
+static bool SawItDark(const std::string& seen, const char* where) {
+    return seen.find(std::string(where) + ": exception C0000005, LED off") != std::string::npos;
 }
 
 static const char* Led(const ChipModel& chip) {
     static char text[32];
     snprintf(text, sizeof text, chip.ledOn ? "on at %d" : "off", chip.ledCode);
     return text;
+}
+
+void PrintTo(const GuardCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class CrashGuard : public ::testing::TestWithParam<GuardCase> {};
@@ -112,12 +117,12 @@ TEST_P(CrashGuard, SwitchesTheLedOffAndPassesTheFaultOn) {
     std::string seen = ReadFileBytes(report);
     printf("%s", seen.c_str());
     if (c.ended) {
-        EXPECT_NE(seen.find(Seen(GUARD_UNHANDLED)), std::string::npos)
+        EXPECT_TRUE(SawItDark(seen, GUARD_UNHANDLED))
             << "the fault did not reach the platform with the LED off:\n"
             << seen;
     }
     if (c.throughDispatch) {
-        EXPECT_NE(seen.find(Seen(GUARD_LEFT_DISPATCH)), std::string::npos)
+        EXPECT_TRUE(SawItDark(seen, GUARD_LEFT_DISPATCH))
             << "the handler's own guard did not switch the LED off before the fault left "
                "DispatchMessageW:\n"
             << seen;
