@@ -13,7 +13,8 @@ PREFIX_VERSION=4
 
 PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 googletest wine64 wine xvfb xauth xdotool x11-utils librsvg2-bin
-  imagemagick sigrok-cli fonts-liberation g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
+  imagemagick sigrok-cli fonts-liberation g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  clang lld)
 
 say() { printf '%s\n' "$*" >&2; }
 
