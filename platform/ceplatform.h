@@ -27,7 +27,8 @@ typedef LPWSTR LPCMDLINE;
 #include "cecore.h"
 
 // CE behaviour that desktop Win32 lacks: stream devices behind the file calls, the simulated
-// screen, top-level placement below the task bar, SetForegroundWindow with the low bit set.
+// screen, top-level placement below the task bar, SetForegroundWindow with the low bit set,
+// printf that writes each call whole.
 #define CreateFileW HsCreateFileW
 #define DeviceIoControl HsDeviceIoControl
 #define CloseHandle HsCloseHandle
@@ -38,6 +39,10 @@ typedef LPWSTR LPCMDLINE;
 #define SetForegroundWindow HsSetForegroundWindow
 #define CreateCompatibleBitmap HsCreateCompatibleBitmap
 #define CreateThread HsCreateThread
+// printf as the device's: one write a call. The C library's header comes first, so its own
+// printf is declared before the name is taken.
+#include <stdio.h>
+#define printf HsPrintf
 
 // The desktop headers name the unrotated orientation DMDO_DEFAULT.
 #ifndef DMDO_0

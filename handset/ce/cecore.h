@@ -21,6 +21,9 @@ CECORE_API FARPROC WINAPI GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName);
 // The debug output: kept whole and in order across threads and processes.
 CECORE_API void NKDbgPrintfW(LPCWSTR lpszFmt, ...);
 
+// printf: each call reaches standard output in one write, so a crash never leaves half a line.
+CECORE_API int HsPrintf(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+
 // Device manager: "PFXn:" names open the stream driver registered for them.
 CECORE_API HANDLE WINAPI HsCreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                                        LPSECURITY_ATTRIBUTES lpSecurity,
