@@ -19,6 +19,9 @@ CLK_BACKEND_API void ClkBackend_ThreadPauses(unsigned long long* pausedNs,
                                              unsigned long long* askedNs);
 #define CLK_THREAD_PAUSES_NAME "ClkBackend_ThreadPauses"
 typedef void (*PFN_CLK_THREAD_PAUSES)(unsigned long long*, unsigned long long*);
+// How far the busy wait's clock rate, measured at load, may be off: pauses are lengthened by
+// that fraction.
+CLK_BACKEND_API double ClkBackend_RateError();
 // Call `index` (as ClkBackend_Calls counts them) spins `us` longer, as a host stall inside it
 // would; one call at a time.
 CLK_BACKEND_API void ClkBackend_StallPause(long long index, unsigned int us);

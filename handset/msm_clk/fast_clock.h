@@ -12,6 +12,8 @@
 struct FastClock {
     bool tsc;
     unsigned long long hz;
+    // How far the measured rate may lie from the performance counter's, as a fraction.
+    double rateError = 0;
 };
 
 inline unsigned long long FastClockRead(const FastClock& c) {
@@ -28,8 +30,8 @@ inline unsigned long long FastClockNs(const FastClock& c, unsigned long long tic
 
 // A time-stamp counter reading taken together with a performance counter reading: of several
 // tries, the one whose two counter reads lie closest, so a stall of the host between them does
-// not skew the pair.
-inline void FastClockPair(unsigned long long* tsc, LONGLONG* qpc) {
+// not skew the pair. Returns how many time-stamp ticks the pair's reading may be off.
+inline unsigned long long FastClockPair(unsigned long long* tsc, LONGLONG* qpc) {
     unsigned long long best = ~0ull;
     for (int i = 0; i < 16; i++) {
         unsigned long long before = __rdtsc();
@@ -42,6 +44,7 @@ inline void FastClockPair(unsigned long long* tsc, LONGLONG* qpc) {
             *qpc = t.QuadPart;
         }
     }
+    return best / 2 + 1;
 }
 
 // Spins for `calibrateMs` to measure the time-stamp counter's rate; a stall of the host in
@@ -55,14 +58,17 @@ inline FastClock FastClockCalibrate(DWORD calibrateMs = 2) {
         return FastClock{false, (unsigned long long)f.QuadPart};
     unsigned long long tsc0 = 0, tsc1 = 0;
     LONGLONG qpc0 = 0, qpc1 = 0;
-    FastClockPair(&tsc0, &qpc0);
+    unsigned long long off = FastClockPair(&tsc0, &qpc0);
     LARGE_INTEGER now;
     do
         QueryPerformanceCounter(&now);
     while (now.QuadPart - qpc0 < f.QuadPart * (LONGLONG)calibrateMs / 1000);
-    FastClockPair(&tsc1, &qpc1);
-    if (tsc1 <= tsc0 || qpc1 <= qpc0)
+    off += FastClockPair(&tsc1, &qpc1);
+    if (tsc1 <= tsc0 + off || qpc1 <= qpc0 + 1)
         return FastClock{false, (unsigned long long)f.QuadPart};
     double hz = (double)(tsc1 - tsc0) * (double)f.QuadPart / (double)(qpc1 - qpc0);
-    return FastClock{true, (unsigned long long)hz};
+    // Each performance counter reading is truncated to its tick, so the span is known to one
+    // tick; each time-stamp reading to half its pair's window.
+    double error = 1.0 / (double)(qpc1 - qpc0) + (double)off / (double)(tsc1 - tsc0);
+    return FastClock{true, (unsigned long long)hz, error};
 }

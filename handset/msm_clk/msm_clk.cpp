@@ -9,8 +9,6 @@
 
 // Enough for thousands of flash calls; older entries are overwritten.
 static constexpr LONGLONG CLK_LOG_SIZE = 1 << 20;
-// The calibration is good to 1e-4; a pause is lengthened by ten times that so it is never short.
-static constexpr double CALIBRATION_MARGIN = 1.001;
 
 struct PauseEntry {
     LONGLONG qpcStart;
@@ -75,6 +73,10 @@ CLK_BACKEND_API void ClkBackend_ThreadPauses(unsigned long long* pausedNs,
     *askedNs = g_tlsAskedNs == TLS_OUT_OF_INDEXES ? 0 : (ULONG_PTR)TlsGetValue(g_tlsAskedNs);
 }
 
+CLK_BACKEND_API double ClkBackend_RateError() {
+    return g_clock.rateError;
+}
+
 CLK_BACKEND_API void ClkBackend_StallPause(long long index, unsigned int us) {
     InterlockedExchange(&g_stallUs, (LONG)us);
     InterlockedExchange64(&g_stallCall, index);
@@ -84,7 +86,8 @@ BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(hModule);
         g_clock = FastClockCalibrate();
-        g_ticksPerUs = (double)g_clock.hz / 1e6 * CALIBRATION_MARGIN;
+        // A pause is lengthened by the calibration's own uncertainty, so it is never short.
+        g_ticksPerUs = (double)g_clock.hz / 1e6 * (1 + g_clock.rateError);
         g_tlsPausedNs = TlsAlloc();
         g_tlsAskedNs = TlsAlloc();
     }
