@@ -13,7 +13,7 @@ mkdir -p "$(dirname "$out")"
   echo "machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2/1048576}' /proc/meminfo)," \
     "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
   echo "Wine $($WINE64 --version 2>/dev/null || echo '?'), mingw-w64 $(x86_64-w64-mingw32-g++-posix -dumpversion)"
-  for bench in pause_bench.exe flash_bench.exe wire_probe.exe scene_bench.exe dial_bench.exe program_bench.exe; do
+  for bench in flash_bench.exe wire_probe.exe scene_bench.exe dial_bench.exe program_bench.exe pause_bench.exe; do
     echo
     echo "[load $(cut -d' ' -f1-3 /proc/loadavg)]"
     "$ROOT/zorvik.sh" exec "$bench" 2>/dev/null | grep -v -E '^[+-](Enable|SetFlash)' || echo "$bench failed"
