@@ -3,6 +3,9 @@
 #pragma once
 
 #include <windows.h>
+
+#include <stdio.h>
+
 #include "msm_clk.h"
 #include "wce_rex.h"
 
@@ -22,7 +25,9 @@ CECORE_API FARPROC WINAPI GetProcAddressW(HMODULE hModule, LPCWSTR lpProcName);
 CECORE_API void NKDbgPrintfW(LPCWSTR lpszFmt, ...);
 
 // printf: each call reaches standard output in one write, so a crash never leaves half a line.
-CECORE_API int HsPrintf(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+// (The C library's header names the format checking its compiler knows.)
+CECORE_API int HsPrintf(const char* format, ...)
+    __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
 
 // Device manager: "PFXn:" names open the stream driver registered for them.
 CECORE_API HANDLE WINAPI HsCreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
