@@ -94,7 +94,8 @@ TEST_F(Torch, ActivationSwitchesOnlyTheLedAndKeepsTheState) {
     } cases[] = {
         {1, WA_ACTIVE, {"EnableFlashLight(3)", "SetFlashLightDegree(159)"}},
         {0, WA_ACTIVE, {"EnableFlashLight(0)"}},
-        {1, WA_CLICKACTIVE, {"EnableFlashLight(0)"}},
+        {1, WA_CLICKACTIVE, {"EnableFlashLight(3)", "SetFlashLightDegree(159)"}},
+        {0, WA_CLICKACTIVE, {"EnableFlashLight(0)"}},
         {1, WA_INACTIVE, {"EnableFlashLight(0)"}},
     };
     for (const Case& c : cases) {
@@ -108,21 +109,22 @@ TEST_F(Torch, ActivationSwitchesOnlyTheLedAndKeepsTheState) {
     }
 }
 
-TEST_F(Torch, DemonstrationsEndLightsTheLedOnlyWhileTheProgramIsActive) {
+// A paint and the demonstration's end send the same set-up: lit only while the program is active.
+TEST_F(Torch, LedActionsAfterAnActivationLightTheLedOnlyWhileTheProgramIsActive) {
     struct Case {
         WORD lastActivation;
         Calls calls;
     } cases[] = {
         {WA_ACTIVE, {"EnableFlashLight(3)", "SetFlashLightDegree(159)"}},
+        {WA_CLICKACTIVE, {"EnableFlashLight(3)", "SetFlashLightDegree(159)"}},
         {WA_INACTIVE, {"EnableFlashLight(0)"}},
-        {WA_CLICKACTIVE, {"EnableFlashLight(0)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastActivation);
         g_bLightOn = 1;
         OnItemActivate(hwnd, WM_ACTIVATE, MAKEWPARAM(c.lastActivation, 0), 0);
         g_calls.clear();
-        ApplyActiveLightState();
+        ApplyLightState();
         EXPECT_EQ(g_calls, c.calls);
         EXPECT_EQ(g_bLightOn, 1) << "the light stays on in the program";
         g_calls.clear();
@@ -164,6 +166,7 @@ TEST_F(Torch, UnboundEntriesAreNeverCalled) {
     g_bLightOn = 1;
     ApplyLightState();
     OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    OnItemActivate(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
     g_pfnEnableFlashLight = RecordEnable;
     ApplyLightState();
     EXPECT_EQ(g_calls, Calls{"EnableFlashLight(3)"});
@@ -213,29 +216,33 @@ TEST_F(Torch, LedActionOfOneThreadIsNeverSplitAndTheOtherFollowsTheStateAsItStan
         const char* what;
         void (*first)(); // with the light on at level 2
         void (*other)(HWND);
-        LONG lightWhileOtherWaits; // -1: as the other action left it
+        void (*whileOtherWaits)(); // a change on a third thread after the other has begun
         Calls calls;
     } cases[] = {
-        {"the demonstration's end, then a deactivation", [] { ApplyActiveLightState(); },
-         [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, -1, ON_THEN_OFF},
-        {"the demonstration's end, then a paint that finds the light off",
-         [] { ApplyActiveLightState(); },
+        {"the demonstration's end, then a deactivation", ApplyLightState,
+         [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, nullptr,
+         ON_THEN_OFF},
+        {"the demonstration's end, then a paint that finds the light off", ApplyLightState,
          [](HWND) {
              g_bLightOn = 0;
              ApplyLightState();
          },
-         -1, ON_THEN_OFF},
-        {"a paint with the light on, then a deactivation", [] { ApplyLightState(); },
-         [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, -1, ON_THEN_OFF},
-        {"the demonstration's end, then a paint begun before the light came on",
-         [] { ApplyActiveLightState(); },
+         nullptr, ON_THEN_OFF},
+        {"a paint with the light on, then a deactivation", ApplyLightState,
+         [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, nullptr,
+         ON_THEN_OFF},
+        {"the demonstration's end, then a paint begun before the light came on", ApplyLightState,
          [](HWND) {
              g_bLightOn = 0;
              ApplyLightState();
          },
-         1,
+         [] { g_bLightOn = 1; },
          {"EnableFlashLight(3)", "SetFlashLightDegree(239)", "EnableFlashLight(3)",
           "SetFlashLightDegree(239)"}},
+        // The end reads the state once it holds the lock, so the home screen that came while it
+        // waited keeps the LED dark.
+        {"a paint with the light on, then the demonstration's end while a deactivation lands",
+         ApplyLightState, [](HWND) { ApplyLightState(); }, [] { g_bActive = 0; }, ON_THEN_OFF},
     };
     g_pfnEnableFlashLight = HoldingEnable;
     g_pfnSetFlashLightDegree = RecordingDegree;
@@ -259,9 +266,9 @@ TEST_F(Torch, LedActionOfOneThreadIsNeverSplitAndTheOtherFollowsTheStateAsItStan
             }
             c.other(hwnd);
         });
-        if (c.lightWhileOtherWaits >= 0) {
+        if (c.whileOtherWaits) {
             Sleep(OTHER_HAS_READ_MS);
-            g_bLightOn = c.lightWhileOtherWaits;
+            c.whileOtherWaits();
         }
         first.join();
         other.join();
