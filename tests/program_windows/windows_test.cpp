@@ -296,7 +296,10 @@ TEST_F(ProgramWindows, ActivationReachesTheItemWindowPostedAfterTheMainHandlerRe
     } cases[] = {
         {WA_INACTIVE, 0x1234, 1, 1, {"flash EnableFlashLight(0)"}},
         {WA_ACTIVE, 0, 1, 2, {"flash EnableFlashLight(3)", "flash SetFlashLightDegree(239)"}},
-        {MAKEWPARAM(WA_CLICKACTIVE, 1), 0x42, 1, 0,
+        {MAKEWPARAM(WA_CLICKACTIVE, 1),
+         0x42,
+         1,
+         0,
          {"flash EnableFlashLight(3)", "flash SetFlashLightDegree(119)"}},
         {WA_ACTIVE, 0, 0, 1, {"flash EnableFlashLight(0)"}},
     };

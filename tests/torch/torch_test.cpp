@@ -231,7 +231,8 @@ TEST_F(Torch, LedActionOfOneThreadIsNeverSplitAndTheOtherFollowsTheStateAsItStan
         {"a paint with the light on, then a deactivation", ApplyLightState,
          [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, nullptr,
          ON_THEN_OFF},
-        {"the demonstration's end, then a paint begun before the light came on", ApplyLightState,
+        {"the demonstration's end, then a paint begun before the light came on",
+         ApplyLightState,
          [](HWND) {
              g_bLightOn = 0;
              ApplyLightState();
