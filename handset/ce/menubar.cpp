@@ -138,6 +138,14 @@ static LRESULT CALLBACK MenuBarWndProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPAR
     case WM_MOUSEACTIVATE:
         // A tap on the bar must leave its program the active one.
         return MA_NOACTIVATE;
+    case WM_ACTIVATE:
+        // As on the device, the bar passes activation on to its owner. Wine 8 ignores
+        // WS_EX_NOACTIVATE when the active window goes away and picks the next visible window
+        // in the z-order, which is the bar above its owner; handed over here, the owner gets
+        // WA_ACTIVE and the bar stops being the active window before this message returns.
+        if (LOWORD(wParam) != WA_INACTIVE && IsWindow(bar->hwndOwner))
+            SetActiveWindow(bar->hwndOwner);
+        return 0;
     case WM_PAINT:
         PaintBar(hwnd, bar);
         return 0;

@@ -82,8 +82,10 @@ static void ReturnTo(HWND hwnd) {
     g_hwndReturn = NULL;
 }
 
+// Shown means in front, not merely visible: a second start, or anything else that brings a
+// program forward, leaves the home screen visible behind it.
 void ToggleHome() {
-    if (IsWindowVisible(g_hwndHome))
+    if (IsWindowVisible(g_hwndHome) && GetForegroundWindow() == g_hwndHome)
         ReturnTo(ReturnTarget());
     else
         ShowHome();

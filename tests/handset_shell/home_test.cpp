@@ -76,6 +76,53 @@ TEST_F(Shell, HomeScreenMakesTheProgramInactiveAndGoingBackActiveAgain) {
     DestroyWindow(hwnd);
 }
 
+TEST_F(Shell, EndKeyShowsTheHomeScreenAfterAProgramCameBackWithoutIt) {
+    struct Way {
+        const char* what;
+        bool (*bringBack)(HWND hwndProgram);
+    };
+    const Way ways[] = {
+        {"a second start of the program",
+         [](HWND) {
+             HANDLE hSecond = Start(L"shell_probe.exe");
+             DWORD code = hSecond ? ExitCodeAfter(hSecond, 20000) : STILL_ACTIVE;
+             if (hSecond)
+                 CloseHandle(hSecond);
+             return code == 0;
+         }},
+        {"another program giving it the foreground",
+         [](HWND hwndProgram) {
+             return HsSetForegroundWindow((HWND)((ULONG_PTR)hwndProgram | 1)) != FALSE;
+         }},
+    };
+    HANDLE hProbe = Start(L"shell_probe.exe");
+    ASSERT_TRUE(hProbe);
+    HWND hwndProbe = NULL;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (hwndProbe = FindWindowW(L"HsProbeClass", L"Probe")); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndProbe; }));
+    HWND hwndHome = FindWindowW(HS_CLASS_HOME, NULL);
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        PressEndKey();
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndHome; }));
+
+        ASSERT_TRUE(w.bringBack(hwndProbe));
+        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndProbe; }));
+
+        PressEndKey();
+        EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndHome; }))
+            << "the first End key after the program came back did nothing";
+        PressEndKey();
+        EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndProbe; }));
+        EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwndHome); }));
+    }
+    PostMessageW(hwndProbe, WM_CLOSE, 0, 0);
+    if (ExitCodeAfter(hProbe, 10000) == STILL_ACTIVE)
+        TerminateProcess(hProbe, 1);
+    CloseHandle(hProbe);
+}
+
 typedef int(WINAPI* PFN_ENABLE)(int);
 typedef int(WINAPI* PFN_DEGREE)(unsigned);
 

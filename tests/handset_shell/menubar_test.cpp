@@ -1,5 +1,5 @@
-// SHCreateMenuBar: the soft-key bar from the owner's template, real taps on its keys, and the
-// calls that must fail without leaving a bar behind.
+// SHCreateMenuBar: the soft-key bar from the owner's template, real taps on its keys, the
+// activation it passes to its owner, and the calls that must fail without leaving a bar behind.
 #include <gtest/gtest.h>
 
 #include "shell_resources.h"
@@ -67,6 +67,70 @@ TEST_F(MenuBar, BackKeyTapSendsItsCommandAndLeavesTheOwnerActive) {
     EXPECT_EQ(CommandAfter(LEFT_KEY, LEFT_KEY), IDM_PROBE_BACK);
     EXPECT_EQ(CountActivations(WA_INACTIVE), 0);
     EXPECT_EQ(GetForegroundWindow(), hwndOwner);
+}
+
+// A notification-like window: takes the foreground on the thread that makes it, then goes away,
+// hidden first or destroyed at once, when hGo is set.
+struct FocusTaker {
+    bool bHide;
+    HANDLE hGo;
+};
+
+static DWORD WINAPI TakeFocusThenGo(void* p) {
+    const FocusTaker* t = static_cast<const FocusTaker*>(p);
+    HWND hwnd = CreateWindowExW(0, L"STATIC", L"Notification", WS_POPUP | WS_VISIBLE, 40, 300, 400,
+                                200, NULL, NULL, NULL, NULL);
+    SetForegroundWindow(hwnd);
+    PumpUntil([&] { return WaitForSingleObject(t->hGo, 0) == WAIT_OBJECT_0; }, INFINITE);
+    if (t->bHide)
+        ShowWindow(hwnd, SW_HIDE);
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+TEST_F(MenuBar, WindowThatHadTheFocusGoingAwayReactivatesTheOwnerNotTheBar) {
+    struct Case {
+        const char* what;
+        bool bOtherThread; // its own thread, as another program's window would be
+        bool bHide;
+    };
+    const Case cases[] = {
+        {"destroyed, made by the owner's thread", false, false},
+        {"hidden, made by the owner's thread", false, true},
+        {"destroyed, made by another thread", true, false},
+        {"hidden, made by another thread", true, true},
+    };
+    HWND hwndBar = Create(IDR_ONE_KEY);
+    ASSERT_TRUE(hwndBar);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetForegroundWindow(hwndOwner);
+        PumpFor(50);
+        RecordLog().clear();
+        FocusTaker taker = {c.bHide, CreateEventW(NULL, TRUE, !c.bOtherThread, NULL)};
+        if (c.bOtherThread) {
+            HANDLE hThread = CreateThread(NULL, 0, TakeFocusThenGo, &taker, 0, NULL);
+            ASSERT_TRUE(hThread);
+            EXPECT_TRUE(PumpUntil([] { return CountActivations(WA_INACTIVE) > 0; }));
+            SetEvent(taker.hGo);
+            while (MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_ALLINPUT) !=
+                   WAIT_OBJECT_0)
+                PumpMessages();
+            CloseHandle(hThread);
+        } else {
+            TakeFocusThenGo(&taker);
+        }
+        CloseHandle(taker.hGo);
+        EXPECT_EQ(CountActivations(WA_INACTIVE), 1) << "the notification never had the focus";
+        EXPECT_TRUE(PumpUntil([] { return CountActivations(WA_ACTIVE) > 0; }, 2000))
+            << "the owner never got WA_ACTIVE back";
+        PumpFor(100);
+        EXPECT_EQ(LOWORD(RecordLog().back().wParam), WA_ACTIVE) << "the owner's last activation";
+        EXPECT_NE(GetActiveWindow(), hwndBar) << "the soft-key bar kept the activation";
+        EXPECT_EQ(GetForegroundWindow(), hwndOwner);
+        EXPECT_EQ(GetActiveWindow(), hwndOwner);
+        EXPECT_EQ(GetFocus(), hwndOwner);
+    }
 }
 
 TEST_F(MenuBar, OnlyAPressAndReleaseOnOneEnabledKeySendsItsCommand) {

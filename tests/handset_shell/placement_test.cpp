@@ -147,26 +147,6 @@ TEST_F(Placement, ForegroundWithTheLowBitBringsTheWindowAndItsBarForward) {
     EXPECT_EQ(GetForegroundWindow(), hwndBack);
 }
 
-// Runs a program of the build folder; its process handle, or NULL.
-static HANDLE Start(const wchar_t* program) {
-    WCHAR szCmd[MAX_PATH];
-    lstrcpyW(szCmd, program);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    if (!CreateProcessW(NULL, szCmd, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
-        return NULL;
-    CloseHandle(pi.hThread);
-    return pi.hProcess;
-}
-
-static DWORD ExitCodeAfter(HANDLE hProcess, DWORD timeoutMs) {
-    DWORD code = STILL_ACTIVE;
-    PumpUntil([&] { return WaitForSingleObject(hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
-    GetExitCodeProcess(hProcess, &code);
-    return code;
-}
-
 TEST_F(Placement, SecondInstanceBringsTheFirstForwardAndBackQuitsIt) {
     HANDLE hFirst = KeepProcess(Start(L"shell_probe.exe"));
     ASSERT_TRUE(hFirst);

@@ -124,3 +124,23 @@ inline bool IsAbove(HWND upper, HWND lower) {
             return true;
     return false;
 }
+
+// Runs a program of the build folder; its process handle, or NULL.
+inline HANDLE Start(const wchar_t* program) {
+    WCHAR szCmd[MAX_PATH];
+    lstrcpyW(szCmd, program);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessW(NULL, szCmd, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+        return NULL;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+inline DWORD ExitCodeAfter(HANDLE hProcess, DWORD timeoutMs) {
+    DWORD code = STILL_ACTIVE;
+    PumpUntil([&] { return WaitForSingleObject(hProcess, 0) == WAIT_OBJECT_0; }, timeoutMs);
+    GetExitCodeProcess(hProcess, &code);
+    return code;
+}
