@@ -134,14 +134,21 @@ TEST_F(Torch, LedActionsAfterAnActivationLightTheLedOnlyWhileTheProgramIsActive)
     }
 }
 
+// Out of sight as well: the program comes back with the light off.
 TEST_F(Torch, AutoOffTimerSwitchesALitLightOffAndRepaints) {
-    g_bLightOn = 1;
-    SetTimer(hwnd, IDT_AUTO_OFF, AUTO_OFF_MS, NULL);
-    EXPECT_EQ(OnItemTimer(hwnd, WM_TIMER, IDT_AUTO_OFF, 0), 0);
-    EXPECT_EQ(g_bLightOn, 0);
-    EXPECT_TRUE(RepaintRequested());
-    EXPECT_FALSE(KillTimer(hwnd, IDT_AUTO_OFF)) << "the timer was stopped";
-    EXPECT_TRUE(g_calls.empty()) << "the LED follows at the paint";
+    for (WORD activation : {WA_ACTIVE, WA_INACTIVE}) {
+        SCOPED_TRACE(activation);
+        OnItemActivate(hwnd, WM_ACTIVATE, activation, 0);
+        ValidateRect(hwnd, NULL);
+        g_calls.clear();
+        g_bLightOn = 1;
+        SetTimer(hwnd, IDT_AUTO_OFF, AUTO_OFF_MS, NULL);
+        EXPECT_EQ(OnItemTimer(hwnd, WM_TIMER, IDT_AUTO_OFF, 0), 0);
+        EXPECT_EQ(g_bLightOn, 0);
+        EXPECT_TRUE(RepaintRequested());
+        EXPECT_FALSE(KillTimer(hwnd, IDT_AUTO_OFF)) << "the timer was stopped";
+        EXPECT_TRUE(g_calls.empty()) << "the LED follows at the paint";
+    }
 }
 
 TEST_F(Torch, OtherTimersAndAnUnlitLightOnlyStopTheTimer) {
