@@ -74,7 +74,6 @@ static const POINT NO_AREA = {40, 400};
 static const UINT_PTR AUTO_OFF_TIMER = 50001;
 // Traced by each paint that makes the back buffer: the first, and the first after a setting change.
 static const char ZOOM_LINE[] = "OnItemPaint : g_nZoomFactor";
-static const int TOP_LEVEL_CODE = 239;
 // What a handled message needs to reach the chip on a loaded machine, and how long it must then
 // stay as it is.
 static const DWORD SETTLE_MS = 1500;
