@@ -250,6 +250,7 @@ TEST(Background, LedIsLitExactlyWhileTheProgramIsActiveAndItsLightIsOn) {
             EXPECT_EQ(ChipShows(), c.chip);
             Pump(STAYS_MS);
             EXPECT_EQ(ChipShows(), c.chip) << STAYS_MS << " ms later";
+            printf("%s: the chip shows %s\n", c.what, ChipShows().c_str());
         }
         if (!InFront(run))
             HsShell_ReturnFromHome(SWITCH_TIMEOUT_MS);
