@@ -13,6 +13,11 @@
 // WinMain's command line.
 typedef LPWSTR LPCMDLINE;
 
+// The SDK's own, where its headers have one.
+#ifndef ARRAYSIZE
+#define ARRAYSIZE(a) (sizeof(a) / sizeof((a)[0]))
+#endif
+
 #else
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -48,11 +53,12 @@ typedef LPSTR LPCMDLINE;
 typedef LONG(WINAPI* PFN_FAULTFILTER)(EXCEPTION_POINTERS* pExceptionInfo);
 typedef DWORD (*PFN_GUARDEDBODY)(LPVOID pv);
 
-#if defined(UNDER_CE)
+#if defined(UNDER_CE) || defined(_MSC_VER)
 
 // CE has no process-wide unhandled-exception filter: a fault reaches only the handlers on its
 // own thread's stack, so each guarded body runs inside one. A filter that passes the fault on
-// lets the platform end the program as usual.
+// lets the platform end the program as usual. A desktop compiler with structured exception
+// handling builds the same guard, with the same reach, so that the handset can run the device's.
 inline void PlatformSetCrashFilter(PFN_FAULTFILTER) {}
 
 inline DWORD PlatformRunGuarded(PFN_GUARDEDBODY pfnBody, LPVOID pv, PFN_FAULTFILTER pfnFilter) {
@@ -66,7 +72,9 @@ inline DWORD PlatformRunGuarded(PFN_GUARDEDBODY pfnBody, LPVOID pv, PFN_FAULTFIL
 
 #else
 
-// The desktop's filter covers every thread of the process: a guarded body is a plain call.
+// The desktop's filter covers every thread of the process: a guarded body is a plain call, as
+// GCC has no structured exception handling. A fault that the window manager swallows around a
+// window procedure (Wine does for those it calls from its kernel side) never reaches it.
 inline void PlatformSetCrashFilter(PFN_FAULTFILTER pfnFilter) {
     SetUnhandledExceptionFilter(pfnFilter);
 }

@@ -13,7 +13,8 @@ PREFIX_VERSION=4
 
 PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   binutils-mingw-w64-x86-64 googletest wine64 wine xvfb xauth xdotool x11-utils librsvg2-bin
-  imagemagick sigrok-cli fonts-liberation g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686)
+  imagemagick sigrok-cli fonts-liberation g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  clang lld)
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -139,22 +140,72 @@ real_display() {
   [ -n "${DISPLAY:-}" ] && [ "${ZORVIK_HANDSET_DISPLAY:-}" != "$DISPLAY" ]
 }
 
-# The handset's screen as "WxH", and the zoom of its registry setting.
-HS_VCD="" HS_TRACE="" HS_SCREEN="480x800" HS_DPI="" HS_REST=()
-handset_options() { # [--vcd FILE] [--trace FILE] [--landscape] [--dpi N|none] [--] REST...
-  HS_VCD="" HS_TRACE="" HS_SCREEN="480x800" HS_DPI="" HS_REST=()
+# The front end's usage: the short form after a mistake, the whole of it for --help.
+zorvik_usage() {
+  cat <<'USAGE'
+usage: zorvik.sh [--vcd FILE] [--trace FILE|-] [--screenshot FILE] [--for SECONDS]
+                 [--landscape] [--dpi N|none]
+       zorvik.sh exec [--vcd FILE] [--trace FILE|-] [--landscape] [--dpi N|none] PROGRAM [ARGS...]
+       zorvik.sh --help
+USAGE
+}
+
+zorvik_help() {
+  zorvik_usage
+  cat <<HELP
+
+Runs Zorvik.exe on the simulated handset; with exec, any built program inside the handset.
+  --vcd FILE         write the wire of GPIO 159 as a Value Change Dump
+  --trace FILE|-     the program's debug output to FILE, or with - to standard error; without
+                     it the main job writes a file (below), exec standard error
+  --screenshot FILE  a PNG of the handset's screen, taken before the tap on "Back"
+  --for SECONDS      run that long, then tap "Back"; at least $MIN_RUN_SECONDS (the start-up
+                     demonstration, about 3.8 s, and a margin); 6 by default without a display
+  --landscape        an 800 x 480 screen instead of 480 x 800
+  --dpi N|none       the display's LogicalPixelsX registry value (192, zoom 2, by default)
+PROGRAM is one of the build's programs, one of Windows' own (cmd, regedit), or a file named by
+a path (./mine.exe).
+  the build's programs:        $BIN
+  the main job's debug output: $DEFAULT_TRACE
+
+Exit codes: the program's own; $EXIT_USAGE a usage or option error, found before any set-up or
+build; $EXIT_NO_PROGRAM no such PROGRAM (exec); 1 the machine, the build or the handset could not
+be set up.
+HELP
+}
+
+EXIT_USAGE=2
+EXIT_NO_PROGRAM=127
+MIN_RUN_SECONDS=5
+DEFAULT_TRACE=$BUILD/handset/trace.txt
+
+usage_error() { # MESSAGE: says what is wrong and how to call, then the caller exits with 2
+  say "zorvik.sh: $*"
+  zorvik_usage >&2
+}
+
+# The handset's screen as "WxH", and the zoom of its registry setting. HS_TRACE "-" is standard
+# error. HS_HELP is set when --help came before the program.
+HS_VCD="" HS_TRACE="" HS_SCREEN="480x800" HS_DPI="" HS_HELP="" HS_REST=()
+handset_options() { # [--vcd FILE] [--trace FILE|-] [--landscape] [--dpi N|none] [--] REST...
+  HS_VCD="" HS_TRACE="" HS_SCREEN="480x800" HS_DPI="" HS_HELP="" HS_REST=()
   while [ $# -gt 0 ]; do
     case "$1" in
       --vcd|--trace|--dpi)
-        [ $# -ge 2 ] || { say "zorvik: $1 needs a value"; return 2; }
+        [ $# -ge 2 ] || { usage_error "$1 needs a value"; return "$EXIT_USAGE"; }
         case "$1" in
           --vcd) HS_VCD=$(realpath -m "$2") ;;
-          --trace) HS_TRACE=$(realpath -m "$2") ;;
-          --dpi) HS_DPI=$2 ;;
+          --trace) if [ "$2" = - ]; then HS_TRACE=-; else HS_TRACE=$(realpath -m "$2"); fi ;;
+          --dpi)
+            [[ "$2" =~ ^([0-9]+|none)$ ]] ||
+              { usage_error "--dpi needs a number or none, not '$2'"; return "$EXIT_USAGE"; }
+            HS_DPI=$2 ;;
         esac
         shift 2 ;;
       --landscape) HS_SCREEN="800x480"; shift ;;
+      -h|--help) HS_HELP=1; shift ;;
       --) shift; break ;;
+      -*) usage_error "unknown option $1"; return "$EXIT_USAGE" ;;
       *) break ;;
     esac
   done
@@ -278,7 +329,8 @@ handset_begin() {
   fi
   export ZORVIK_WIRE ZORVIK_SCREEN=$HS_SCREEN
   ZORVIK_WIRE=$(win_path "$HS_WIRE")
-  if [ -n "$HS_TRACE" ]; then
+  if [ -n "$HS_TRACE" ] && [ "$HS_TRACE" != - ]; then
+    mkdir -p "$(dirname "$HS_TRACE")"
     : >"$HS_TRACE"
     export ZORVIK_TRACE
     ZORVIK_TRACE=$(win_path "$HS_TRACE")
@@ -331,30 +383,60 @@ handset_end() {
   stop_display
 }
 
-handset_program() { # a bare name is one of the built programs; a path is made absolute
-  if [[ "$1" != */* ]] && [ -f "$BIN/$1" ]; then
-    printf '%s' "$BIN/$1"
-  elif [[ "$1" == */* ]]; then
-    realpath -m "$1"
-  else
-    printf '%s' "$1"
+# The program to run as Wine is given it: a built one by its bare name (".exe" may be left
+# out), a file by its path, one of Windows' own by name; a Windows path is left to Wine. Empty
+# when there is no such program. The prefix must exist.
+handset_program() {
+  local p=$1 name dir
+  if [[ "$p" == */* ]]; then
+    p=$(realpath -m "$p")
+    [ -f "$p" ] && printf '%s' "$p"
+    return 0
   fi
+  if [[ "$p" == *\\* || "$p" == *:* ]]; then
+    printf '%s' "$p"
+    return 0
+  fi
+  for name in "$p" "$p.exe"; do
+    [ -f "$BIN/$name" ] && { printf '%s' "$BIN/$name"; return 0; }
+  done
+  for name in "$p" "$p.exe"; do
+    for dir in "$PREFIX_DIR/drive_c/windows/system32" "$PREFIX_DIR/drive_c/windows"; do
+      [ -n "$(find "$dir" -maxdepth 1 -type f -iname "$name" -print -quit 2>/dev/null)" ] &&
+        { printf '%s' "$p"; return 0; }
+    done
+  done
+  return 0
 }
 
-# handset_exec [--vcd FILE] [--trace FILE] [--landscape] [--dpi N|none] PROGRAM [ARGS...]
+# handset_exec [--vcd FILE] [--trace FILE|-] [--landscape] [--dpi N|none] PROGRAM [ARGS...]
 handset_exec() {
-  handset_options "$@" || return 2
+  handset_options "$@" || return $?
+  if [ -n "$HS_HELP" ]; then
+    zorvik_help
+    return 0
+  fi
   set -- "${HS_REST[@]}"
   if [ $# -eq 0 ]; then
-    say "usage: zorvik exec [--vcd FILE] [--trace FILE] [--landscape] [--dpi N|none] PROGRAM [ARGS...]"
-    return 2
+    usage_error "exec needs a PROGRAM"
+    return "$EXIT_USAGE"
   fi
+  [ -d "$BIN" ] || { setup_machine && build_all; } || return 1
+  make_prefix
+  local program rc=0
+  program=$(handset_program "$1")
+  if [ -z "$program" ] && [[ "$1" == */* ]]; then
+    say "zorvik.sh: no program $1: there is no file $(realpath -m "$1")"
+    return "$EXIT_NO_PROGRAM"
+  elif [ -z "$program" ]; then
+    say "zorvik.sh: no program $1: it is not built in $BIN nor one of Windows' own;" \
+      "name a file of yours by its path (./$1)"
+    return "$EXIT_NO_PROGRAM"
+  fi
+  shift
   # Interrupted, it still cleans up: the wire's file lives in memory.
   trap 'handset_end; exit 130' INT TERM HUP PIPE
   handset_begin || { trap - INT TERM HUP PIPE; handset_end; return 1; }
-  local program rc=0
-  program=$(handset_program "$1")
-  shift
   (cd "$PREFIX_DIR/drive_c/zorvik" && "$WINE64" "$program" "$@") || rc=$?
   trap - INT TERM HUP PIPE
   handset_end

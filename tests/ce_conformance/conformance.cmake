@@ -10,7 +10,22 @@ foreach(var SOURCE_DIR BINARY_DIR ICON_DIR)
 endforeach()
 
 set(HERE ${SOURCE_DIR}/tests/ce_conformance)
+include(${HERE}/ce_flags.cmake)
 set(LIB_DIR ${BINARY_DIR}/lib)
+
+# The README's device recipes must define the CE version as this build does.
+file(READ ${SOURCE_DIR}/README.md readme)
+foreach(define ${CE_VERSION_DEFINES})
+  string(REGEX REPLACE "^-D([A-Za-z0-9_]+)=.*" "\\1" macro ${define})
+  string(REGEX REPLACE "^-D" "" expected ${define})
+  string(REGEX MATCHALL "([/-]D|[^A-Za-z0-9_])${macro}=[0-9A-Fa-fx]+" found "${readme}")
+  foreach(hit ${found})
+    string(REGEX REPLACE "^.*(${macro}=)" "\\1" hit "${hit}")
+    if(NOT hit STREQUAL expected)
+      message(FATAL_ERROR "README.md defines ${hit} where the conformance build defines ${expected}")
+    endif()
+  endforeach()
+endforeach()
 file(MAKE_DIRECTORY ${LIB_DIR})
 
 function(run)
@@ -30,8 +45,9 @@ endforeach()
 # The start-up stand-ins, one archive member each, so a program does not pull in DllMain.
 set(objects "")
 foreach(part winmain_startup dllmain_startup)
-  run(i686-w64-mingw32-g++-posix -std=c++98 -Wall -Wextra -Werror -nostdinc -nostdinc++
-      -isystem ${HERE}/include -DUNDER_CE=0x502 -D_WIN32_WCE=0x502 -DUNICODE -D_UNICODE
+  run(i686-w64-mingw32-g++-posix -std=c++98 -Wall -Wextra -Werror -pedantic-errors
+      -include ${CE_NO_GNU_KEYWORDS} -nostdinc -nostdinc++ -isystem ${CE_LAYER_DIR}
+      ${CE_VERSION_DEFINES} -DUNICODE -D_UNICODE
       -c ${HERE}/corelibc/${part}.cpp -o ${LIB_DIR}/${part}.o)
   list(APPEND objects ${LIB_DIR}/${part}.o)
 endforeach()

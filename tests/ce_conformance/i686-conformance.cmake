@@ -13,14 +13,16 @@ set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZORVIK_CE_LIB_DIR)
 
-set(_ce_layer ${CMAKE_CURRENT_LIST_DIR}/include)
-set(_ce_defines "-DUNDER_CE=0x502 -D_WIN32_WCE=0x502")
-set(_ce_warnings "-Wall -Wextra -Werror")
-set(CMAKE_C_FLAGS "-nostdinc -isystem ${_ce_layer} ${_ce_defines} ${_ce_warnings}"
+include(${CMAKE_CURRENT_LIST_DIR}/ce_flags.cmake)
+string(REPLACE ";" " " _ce_defines "${CE_VERSION_DEFINES}")
+# -pedantic-errors: no GNU extension passes, as the device's compiler has none; the GNU keywords
+# that pedantic lets through are poisoned.
+set(_ce_checks "-Wall -Wextra -Werror -pedantic-errors -include ${CE_NO_GNU_KEYWORDS}")
+set(CMAKE_C_FLAGS "-nostdinc -isystem ${CE_LAYER_DIR} ${_ce_defines} ${_ce_checks}"
     CACHE STRING "" FORCE)
-set(CMAKE_CXX_FLAGS "-nostdinc -nostdinc++ -isystem ${_ce_layer} ${_ce_defines} ${_ce_warnings}"
+set(CMAKE_CXX_FLAGS "-nostdinc -nostdinc++ -isystem ${CE_LAYER_DIR} ${_ce_defines} ${_ce_checks}"
     CACHE STRING "" FORCE)
-set(CMAKE_RC_FLAGS "-I${_ce_layer} ${_ce_defines}" CACHE STRING "" FORCE)
+set(CMAKE_RC_FLAGS "-I${CE_LAYER_DIR} ${_ce_defines}" CACHE STRING "" FORCE)
 
 # CE images: subsystem Windows CE 5.02, the stand-ins' entry points.
 set(_ce_link "-nostdlib -Wl,--subsystem,wince:5.02 -L${ZORVIK_CE_LIB_DIR}")

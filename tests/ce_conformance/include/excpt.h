@@ -41,7 +41,20 @@ typedef struct _EXCEPTION_POINTERS {
 
 /* Unformatted: clang-format reads __except as the keyword and would split the macro's name. */
 /* clang-format off */
-#ifndef _MSC_VER
+#ifdef _MSC_VER
+/* A compiler in Microsoft's mode has the keywords; inside a filter the two intrinsics give the
+   fault's code and its record with the registers, as Microsoft's excpt.h names them. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+unsigned long _exception_code(void);
+void* _exception_info(void);
+#ifdef __cplusplus
+}
+#endif
+#define GetExceptionCode() _exception_code()
+#define GetExceptionInformation() ((EXCEPTION_POINTERS*)_exception_info())
+#else
 #define __try if (1)
 #define __except(filter) else if (sizeof(filter) == 0)
 #define GetExceptionInformation() ((EXCEPTION_POINTERS*)0)

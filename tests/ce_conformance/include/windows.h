@@ -10,6 +10,8 @@
    - WINAPI, CALLBACK and APIENTRY are empty. The ARM compiler has one calling convention;
      on i686 an empty WINAPI keeps the names undecorated, as the device imports them.
    - The structured exception handling keywords are stand-ins (see excpt.h).
+   - No ARRAYSIZE: the CE reference does not document it, so the seam supplies its own when
+     the SDK has none.
    - WinMain and DllMain are declared extern "C": the device's compiler gives them C linkage
      by itself, g++ needs a declaration for it. */
 #ifndef ZORVIK_CE_WINDOWS_H
@@ -155,7 +157,6 @@ typedef union _LARGE_INTEGER {
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 #define RGB(r, g, b)                                                                               \
     ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
-#define ARRAYSIZE(a) (sizeof(a) / sizeof((a)[0]))
 
 #define ZeroMemory(p, n) memset((p), 0, (n))
 #define FillMemory(p, n, v) memset((p), (v), (n))
@@ -259,9 +260,7 @@ void ExitThread(DWORD dwExitCode);
 BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 DWORD SuspendThread(HANDLE hThread);
 DWORD ResumeThread(HANDLE hThread);
-HANDLE GetCurrentThread(void);
 DWORD GetCurrentThreadId(void);
-HANDLE GetCurrentProcess(void);
 DWORD GetCurrentProcessId(void);
 void Sleep(DWORD dwMilliseconds);
 BOOL SetThreadPriority(HANDLE hThread, int nPriority);
@@ -274,11 +273,32 @@ BOOL TlsFree(DWORD dwTlsIndex);
 LPVOID TlsGetValue(DWORD dwTlsIndex);
 BOOL TlsSetValue(DWORD dwTlsIndex, LPVOID lpTlsValue);
 
+/* Kfuncs.h: the pseudo-handles of the calling thread and process are constants the kernel
+   resolves, not COREDLL exports, so a program imports nothing for them. CE programs are seen
+   to pass 0x42 for the process; the thread's is the one below it. */
+__inline HANDLE GetCurrentThread(void) {
+    return (HANDLE)(ULONG_PTR)0x41;
+}
+__inline HANDLE GetCurrentProcess(void) {
+    return (HANDLE)(ULONG_PTR)0x42;
+}
+
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset, BOOL bInitialState,
                     LPCWSTR lpName);
-BOOL SetEvent(HANDLE hEvent);
-BOOL ResetEvent(HANDLE hEvent);
-BOOL PulseEvent(HANDLE hEvent);
+/* Kfuncs.h: the three event calls are one COREDLL export, EventModify, told what to do. */
+#define EVENT_PULSE 1
+#define EVENT_RESET 2
+#define EVENT_SET 3
+BOOL EventModify(HANDLE hEvent, DWORD func);
+__inline BOOL SetEvent(HANDLE hEvent) {
+    return EventModify(hEvent, EVENT_SET);
+}
+__inline BOOL ResetEvent(HANDLE hEvent) {
+    return EventModify(hEvent, EVENT_RESET);
+}
+__inline BOOL PulseEvent(HANDLE hEvent) {
+    return EventModify(hEvent, EVENT_PULSE);
+}
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCWSTR lpName);
 BOOL ReleaseMutex(HANDLE hMutex);
 HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES lpSemaphoreAttributes, LONG lInitialCount,
