@@ -54,18 +54,26 @@ static void EnterExport(const char* entryFormat) {
     printf(entryFormat, CeGetThreadPriority(GetCurrentThread()));
 }
 
-static int LeaveExport(const char* exitFormat) {
+static void LeaveExport(const char* exitFormat) {
     CeSetThreadPriority(GetCurrentThread(), EXIT_PRIORITY);
     printf(exitFormat, CeGetThreadPriority(GetCurrentThread()));
-    return 1;
 }
 
+// Under the line lock. Without a device every request went nowhere: no pulse reached the pin.
+static int LineReached() {
+    return g_hGpio == INVALID_HANDLE_VALUE ? 0 : 1;
+}
+
+// 0 when the call had something for the line and no device to put it on, 1 otherwise; a mode
+// that puts nothing on the line cannot fail.
 extern "C" int WINAPI EnableFlashLight(int mode) {
     EnterExport("+EnableFlashLight = %d\n");
+    int result = 1;
     if (mode == 0) {
         EnterCriticalSection(&g_csLine);
         PinRequest(IOCTL_GIO_SET_LOW);
         DelayUs(TRAIN_HOLD_US);
+        result = LineReached();
         LeaveCriticalSection(&g_csLine);
     } else if (mode == 3) {
         EnterCriticalSection(&g_csLine);
@@ -81,9 +89,11 @@ extern "C" int WINAPI EnableFlashLight(int mode) {
         SendPulses(15);
         SendPulses(SELECTOR_ENABLE);
         SendPulses(DATA_ENABLE);
+        result = LineReached();
         LeaveCriticalSection(&g_csLine);
     }
-    return LeaveExport("-EnableFlashLight = %d\n");
+    LeaveExport("-EnableFlashLight = %d\n");
+    return result;
 }
 
 extern "C" int WINAPI SetFlashLightDegree(unsigned int degree) {
@@ -97,8 +107,10 @@ extern "C" int WINAPI SetFlashLightDegree(unsigned int degree) {
     SendPulses(15 - h);
     SendPulses(SELECTOR_LOW_NIBBLE);
     SendPulses(16 - l);
+    int result = LineReached();
     LeaveCriticalSection(&g_csLine);
-    return LeaveExport("-SetFlashLightDegree = %d\n");
+    LeaveExport("-SetFlashLightDegree = %d\n");
+    return result;
 }
 
 void FlashLibraryAttach() {

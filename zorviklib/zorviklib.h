@@ -1,4 +1,5 @@
-// ZorvikLib: the flash LED driver on GPIO 159. Both calls are synchronous and return 1.
+// ZorvikLib: the flash LED driver on GPIO 159. Both calls are synchronous; each returns 0 when it
+// had something for the line but the device could not be opened, and 1 otherwise.
 #pragma once
 
 #include "ceplatform.h"

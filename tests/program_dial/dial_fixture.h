@@ -17,6 +17,7 @@
 #include "appwindows.h"
 #include "gestures.h"
 #include "imageset.h"
+#include "itempaint.h"
 #include "scene.h"
 #include "startup.h"
 #include "torch.h"

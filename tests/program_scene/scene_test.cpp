@@ -11,6 +11,7 @@
 #include "cecore_backend.h"
 #include "gdi_watch.h"
 #include "imageset.h"
+#include "itempaint.h"
 #include "scene.h"
 #include "settings.h"
 #include "torch.h"

@@ -43,6 +43,7 @@ inline void ResetProgramState() {
     g_bFirstPaint = 0;
     g_bLightOn = 0;
     g_dwLevel = 1;
+    g_bActive = 1;
     g_bScreenReady = 0;
     g_pfnLoadImage = NULL;
     g_pfnEnableFlashLight = LogEnable;

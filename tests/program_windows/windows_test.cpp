@@ -4,7 +4,9 @@
 
 #include "entry.h"
 #include "gestures.h"
+#include "itempaint.h"
 #include "resource.h"
+#include "title.h"
 
 using Sequence = std::vector<std::string>;
 
@@ -295,7 +297,11 @@ TEST_F(ProgramWindows, ActivationReachesTheItemWindowPostedAfterTheMainHandlerRe
     } cases[] = {
         {WA_INACTIVE, 0x1234, 1, 1, {"flash EnableFlashLight(0)"}},
         {WA_ACTIVE, 0, 1, 2, {"flash EnableFlashLight(3)", "flash SetFlashLightDegree(239)"}},
-        {MAKEWPARAM(WA_CLICKACTIVE, 1), 0x42, 1, 0, {"flash EnableFlashLight(0)"}},
+        {MAKEWPARAM(WA_CLICKACTIVE, 1),
+         0x42,
+         1,
+         0,
+         {"flash EnableFlashLight(3)", "flash SetFlashLightDegree(119)"}},
         {WA_ACTIVE, 0, 0, 1, {"flash EnableFlashLight(0)"}},
     };
     BuildWindows();
@@ -355,4 +361,66 @@ TEST_F(ProgramWindows, MainWindowThatCannotBeCreatedMakesTheStartFail) {
     WNDCLASSW info;
     EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(NULL), L"ZorvikTitleClass", &info));
     EXPECT_FALSE(GetClassInfoW(GetModuleHandleW(NULL), L"ZorvikItemClass", &info));
+}
+
+// What the handset shows of each window and what finds it again: class, name, style, parent,
+// and the class fields all three share.
+TEST_F(ProgramWindows, WindowsAndTheirClassesAreMadeAsTheDeviceShowsThem) {
+    BuildWindows();
+    HINSTANCE hInst = GetModuleHandleW(NULL);
+    HICON hIcon = LoadIconW(hInst, MAKEINTRESOURCEW(IDI_APP));
+    ASSERT_NE(hIcon, nullptr);
+    struct Case {
+        HWND hwnd;
+        const wchar_t* cls;
+        const wchar_t* name;
+        WNDPROC proc;
+        DWORD style; // of the bits the program chooses (the handset makes every top-level window a
+                     // popup): child or not, visible, frame, disabled
+        HWND parent; // the desktop for a top-level window
+    } cases[] = {
+        {g_hWndMain, L"ZorvikMainClass", TEST_TITLE, MainWndProc, WS_VISIBLE, GetDesktopWindow()},
+        {g_hWndTitle, L"ZorvikTitleClass", L"ZorvikTitleWindow", TitleWndProc,
+         WS_CHILD | WS_VISIBLE, g_hWndMain},
+        {g_hWndItem, L"ZorvikItemClass", L"ZorvikItemWindow", ItemWndProc, WS_CHILD | WS_VISIBLE,
+         g_hWndMain},
+    };
+    const DWORD CHOSEN_BITS = WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_BORDER | WS_DLGFRAME |
+                              WS_THICKFRAME | WS_VSCROLL | WS_HSCROLL | WS_SYSMENU;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cls);
+        wchar_t text[64] = {};
+        GetClassNameW(c.hwnd, text, 64);
+        EXPECT_STREQ(text, c.cls);
+        GetWindowTextW(c.hwnd, text, 64);
+        EXPECT_STREQ(text, c.name);
+        EXPECT_EQ((DWORD)GetWindowLongW(c.hwnd, GWL_STYLE) & CHOSEN_BITS, c.style);
+        EXPECT_EQ(GetWindowLongW(c.hwnd, GWL_EXSTYLE) &
+                      (WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT),
+                  0);
+        EXPECT_EQ(GetAncestor(c.hwnd, GA_PARENT), c.parent);
+
+        WNDCLASSW wc{};
+        ASSERT_TRUE(GetClassInfoW(hInst, c.cls, &wc));
+        EXPECT_EQ(wc.style, (UINT)(CS_HREDRAW | CS_VREDRAW));
+        EXPECT_EQ((void*)wc.lpfnWndProc, (void*)c.proc);
+        EXPECT_EQ(wc.cbClsExtra, 0);
+        EXPECT_EQ(wc.cbWndExtra, 0);
+        EXPECT_EQ(wc.hInstance, hInst);
+        EXPECT_EQ(wc.hIcon, hIcon) << "the program's own icon";
+        EXPECT_EQ(wc.hCursor, nullptr);
+        EXPECT_EQ(wc.hbrBackground, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        EXPECT_EQ(wc.lpszMenuName, nullptr);
+    }
+}
+
+// The bar across the bottom shows the one soft key "Back", owned by the main window.
+TEST_F(ProgramWindows, SoftKeyBarShowsBackForTheMainWindow) {
+    BuildWindows();
+    ASSERT_TRUE(IsWindow(g_hWndMenuBar));
+    EXPECT_TRUE(IsWindowVisible(g_hWndMenuBar));
+    wchar_t text[64] = {};
+    GetWindowTextW(g_hWndMenuBar, text, 64);
+    EXPECT_STREQ(text, L"Back") << "one key, labelled from the string table";
+    EXPECT_EQ(GetWindow(g_hWndMenuBar, GW_OWNER), g_hWndMain);
 }

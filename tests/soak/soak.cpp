@@ -742,10 +742,23 @@ static void TurnAndBurst(Run& r) {
     }
 }
 
+static void SettingChangeToTheItem(Run& r) {
+    Note("setting change to the item window");
+    DWORD_PTR result;
+    SendMessageTimeoutW(r.p.item, WM_SETTINGCHANGE, SETTINGCHANGE_RESET, 0, SMTO_NORMAL,
+                        SETTLE_TIMEOUT_MS, &result);
+    g_events++;
+}
+
 static void HomeAndBack(Run& r, bool held) {
-    // Only after a settle: a paint still pending when the program goes inactive writes the light
-    // state again, LED and all, which is the program's rule but not what this event looks at.
-    Check(r, "before the home screen");
+    // Settled first, or straight after a tap on the power button, whose paint may then come
+    // behind the home screen: either way the LED is dark there.
+    if (!held && r.Chance(40)) {
+        Note("power, then home at once");
+        Tap(r, PowerPoint(r));
+    } else {
+        Check(r, "before the home screen");
+    }
     POINT pt = RandomItemPoint(r);
     if (held) {
         Down(pt);
@@ -754,6 +767,9 @@ static void HomeAndBack(Run& r, bool held) {
     Note(held ? "home with a finger down" : "home");
     GoHome(r);
     r.model.active = false;
+    // It repaints out of sight.
+    if (r.Chance(30))
+        SettingChangeToTheItem(r);
     Check(r, "on the home screen");
     if (held) {
         // Lifted over the home screen's clock, where it does nothing.

@@ -94,7 +94,8 @@ TEST_F(Torch, ActivationSwitchesOnlyTheLedAndKeepsTheState) {
     } cases[] = {
         {1, WA_ACTIVE, {"EnableFlashLight(3)", "SetFlashLightDegree(159)"}},
         {0, WA_ACTIVE, {"EnableFlashLight(0)"}},
-        {1, WA_CLICKACTIVE, {"EnableFlashLight(0)"}},
+        {1, WA_CLICKACTIVE, {"EnableFlashLight(3)", "SetFlashLightDegree(159)"}},
+        {0, WA_CLICKACTIVE, {"EnableFlashLight(0)"}},
         {1, WA_INACTIVE, {"EnableFlashLight(0)"}},
     };
     for (const Case& c : cases) {
@@ -108,21 +109,22 @@ TEST_F(Torch, ActivationSwitchesOnlyTheLedAndKeepsTheState) {
     }
 }
 
-TEST_F(Torch, DemonstrationsEndLightsTheLedOnlyWhileTheProgramIsActive) {
+// A paint and the demonstration's end send the same set-up: lit only while the program is active.
+TEST_F(Torch, LedActionsAfterAnActivationLightTheLedOnlyWhileTheProgramIsActive) {
     struct Case {
         WORD lastActivation;
         Calls calls;
     } cases[] = {
         {WA_ACTIVE, {"EnableFlashLight(3)", "SetFlashLightDegree(159)"}},
+        {WA_CLICKACTIVE, {"EnableFlashLight(3)", "SetFlashLightDegree(159)"}},
         {WA_INACTIVE, {"EnableFlashLight(0)"}},
-        {WA_CLICKACTIVE, {"EnableFlashLight(0)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastActivation);
         g_bLightOn = 1;
         OnItemActivate(hwnd, WM_ACTIVATE, MAKEWPARAM(c.lastActivation, 0), 0);
         g_calls.clear();
-        ApplyActiveLightState();
+        ApplyLightState();
         EXPECT_EQ(g_calls, c.calls);
         EXPECT_EQ(g_bLightOn, 1) << "the light stays on in the program";
         g_calls.clear();
@@ -132,14 +134,21 @@ TEST_F(Torch, DemonstrationsEndLightsTheLedOnlyWhileTheProgramIsActive) {
     }
 }
 
+// Out of sight as well: the program comes back with the light off.
 TEST_F(Torch, AutoOffTimerSwitchesALitLightOffAndRepaints) {
-    g_bLightOn = 1;
-    SetTimer(hwnd, IDT_AUTO_OFF, AUTO_OFF_MS, NULL);
-    EXPECT_EQ(OnItemTimer(hwnd, WM_TIMER, IDT_AUTO_OFF, 0), 0);
-    EXPECT_EQ(g_bLightOn, 0);
-    EXPECT_TRUE(RepaintRequested());
-    EXPECT_FALSE(KillTimer(hwnd, IDT_AUTO_OFF)) << "the timer was stopped";
-    EXPECT_TRUE(g_calls.empty()) << "the LED follows at the paint";
+    for (WORD activation : {WA_ACTIVE, WA_INACTIVE}) {
+        SCOPED_TRACE(activation);
+        OnItemActivate(hwnd, WM_ACTIVATE, activation, 0);
+        ValidateRect(hwnd, NULL);
+        g_calls.clear();
+        g_bLightOn = 1;
+        SetTimer(hwnd, IDT_AUTO_OFF, AUTO_OFF_MS, NULL);
+        EXPECT_EQ(OnItemTimer(hwnd, WM_TIMER, IDT_AUTO_OFF, 0), 0);
+        EXPECT_EQ(g_bLightOn, 0);
+        EXPECT_TRUE(RepaintRequested());
+        EXPECT_FALSE(KillTimer(hwnd, IDT_AUTO_OFF)) << "the timer was stopped";
+        EXPECT_TRUE(g_calls.empty()) << "the LED follows at the paint";
+    }
 }
 
 TEST_F(Torch, OtherTimersAndAnUnlitLightOnlyStopTheTimer) {
@@ -164,6 +173,7 @@ TEST_F(Torch, UnboundEntriesAreNeverCalled) {
     g_bLightOn = 1;
     ApplyLightState();
     OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    OnItemActivate(hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
     g_pfnEnableFlashLight = RecordEnable;
     ApplyLightState();
     EXPECT_EQ(g_calls, Calls{"EnableFlashLight(3)"});
@@ -213,29 +223,34 @@ TEST_F(Torch, LedActionOfOneThreadIsNeverSplitAndTheOtherFollowsTheStateAsItStan
         const char* what;
         void (*first)(); // with the light on at level 2
         void (*other)(HWND);
-        LONG lightWhileOtherWaits; // -1: as the other action left it
+        void (*whileOtherWaits)(); // a change on a third thread after the other has begun
         Calls calls;
     } cases[] = {
-        {"the demonstration's end, then a deactivation", [] { ApplyActiveLightState(); },
-         [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, -1, ON_THEN_OFF},
-        {"the demonstration's end, then a paint that finds the light off",
-         [] { ApplyActiveLightState(); },
+        {"the demonstration's end, then a deactivation", ApplyLightState,
+         [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, nullptr,
+         ON_THEN_OFF},
+        {"the demonstration's end, then a paint that finds the light off", ApplyLightState,
          [](HWND) {
              g_bLightOn = 0;
              ApplyLightState();
          },
-         -1, ON_THEN_OFF},
-        {"a paint with the light on, then a deactivation", [] { ApplyLightState(); },
-         [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, -1, ON_THEN_OFF},
+         nullptr, ON_THEN_OFF},
+        {"a paint with the light on, then a deactivation", ApplyLightState,
+         [](HWND hwnd) { OnItemActivate(hwnd, WM_ACTIVATE, WA_INACTIVE, 0); }, nullptr,
+         ON_THEN_OFF},
         {"the demonstration's end, then a paint begun before the light came on",
-         [] { ApplyActiveLightState(); },
+         ApplyLightState,
          [](HWND) {
              g_bLightOn = 0;
              ApplyLightState();
          },
-         1,
+         [] { g_bLightOn = 1; },
          {"EnableFlashLight(3)", "SetFlashLightDegree(239)", "EnableFlashLight(3)",
           "SetFlashLightDegree(239)"}},
+        // The end reads the state once it holds the lock, so the home screen that came while it
+        // waited keeps the LED dark.
+        {"a paint with the light on, then the demonstration's end while a deactivation lands",
+         ApplyLightState, [](HWND) { ApplyLightState(); }, [] { g_bActive = 0; }, ON_THEN_OFF},
     };
     g_pfnEnableFlashLight = HoldingEnable;
     g_pfnSetFlashLightDegree = RecordingDegree;
@@ -259,9 +274,9 @@ TEST_F(Torch, LedActionOfOneThreadIsNeverSplitAndTheOtherFollowsTheStateAsItStan
             }
             c.other(hwnd);
         });
-        if (c.lightWhileOtherWaits >= 0) {
+        if (c.whileOtherWaits) {
             Sleep(OTHER_HAS_READ_MS);
-            g_bLightOn = c.lightWhileOtherWaits;
+            c.whileOtherWaits();
         }
         first.join();
         other.join();

@@ -55,9 +55,9 @@ static const std::vector<int> ON_TRAINS = {20, 15, 17, 15, 19, 4};
 
 TEST_F(FlashWire, FirstCallOffPutsNothingOnTheWireButStillWaitsTheHold) {
     double start = NowUs();
-    EXPECT_EQ(enable(0), 1);
+    EXPECT_EQ(enable(0), 0) << "no pulse could reach the pin";
     EXPECT_GE(NowUs() - start, TRAIN_HOLD_US);
-    EXPECT_EQ(degree(159), 1);
+    EXPECT_EQ(degree(159), 0) << "no pulse could reach the pin";
     EXPECT_EQ(GpioBackend_EventCount(), 0) << "no device yet: every request fails";
     EXPECT_EQ(GpioBackend_Opens(), opensBefore) << "only a switch-on opens the device";
 }
@@ -73,7 +73,7 @@ static std::vector<long long> PausesSince(long long first) {
 TEST_F(FlashWire, AFailedOpenIsTriedAgainByTheNextSwitchOnAndKeepsEveryWait) {
     HsBackend_SetFaults(HS_FAULT_DEVICE_OPEN);
     long long pauses = ClkBackend_Calls();
-    EXPECT_EQ(enable(3), 1);
+    EXPECT_EQ(enable(3), 0) << "the device could not be opened";
     std::vector<long long> refusedWaits = PausesSince(pauses);
     HsBackend_SetFaults(HS_FAULT_NONE);
     EXPECT_EQ(GpioBackend_Opens(), opensBefore);
@@ -93,18 +93,19 @@ TEST_F(FlashWire, EverySwitchOnAndNothingElseMapsTheCounterPage) {
         const char* call;
         int (*make)(PFN_ENABLE, PFN_DEGREE);
         long long maps;
+        int result; // 0 while there is no device to put the trains on
     } cases[] = {
-        {"off first", [](PFN_ENABLE e, PFN_DEGREE) { return e(0); }, 0},
-        {"on", [](PFN_ENABLE e, PFN_DEGREE) { return e(3); }, 1},
-        {"on again", [](PFN_ENABLE e, PFN_DEGREE) { return e(3); }, 1},
-        {"brightness", [](PFN_ENABLE, PFN_DEGREE d) { return d(159); }, 0},
-        {"off", [](PFN_ENABLE e, PFN_DEGREE) { return e(0); }, 0},
-        {"mode 2", [](PFN_ENABLE e, PFN_DEGREE) { return e(2); }, 0},
+        {"off first", [](PFN_ENABLE e, PFN_DEGREE) { return e(0); }, 0, 0},
+        {"on", [](PFN_ENABLE e, PFN_DEGREE) { return e(3); }, 1, 1},
+        {"on again", [](PFN_ENABLE e, PFN_DEGREE) { return e(3); }, 1, 1},
+        {"brightness", [](PFN_ENABLE, PFN_DEGREE d) { return d(159); }, 0, 1},
+        {"off", [](PFN_ENABLE e, PFN_DEGREE) { return e(0); }, 0, 1},
+        {"mode 2", [](PFN_ENABLE e, PFN_DEGREE) { return e(2); }, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
         long long before = CounterBackend_MapCalls();
-        EXPECT_EQ(c.make(enable, degree), 1);
+        EXPECT_EQ(c.make(enable, degree), c.result);
         ASSERT_EQ(CounterBackend_MapCalls() - before, c.maps);
         for (long long i = before; i < before + c.maps; i++) {
             unsigned long phys = 0, size = 0, flags = 0;

@@ -54,7 +54,7 @@ static BOOL BuildBackBuffer(HDC hdcPaint) {
     return TRUE;
 }
 
-LRESULT OnItemPaint(HWND hwnd, UINT, WPARAM, LPARAM) {
+BOOL PaintItemScene(HWND hwnd) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(hwnd, &ps);
     LockScene();
@@ -63,15 +63,12 @@ LRESULT OnItemPaint(HWND hwnd, UINT, WPARAM, LPARAM) {
         TraceLog(L"OnItemPaint : g_hBmpScreen == NULL");
         PostMessageW(g_hWndMain, WM_CLOSE, 0, 0);
         EndPaint(hwnd, &ps);
-        return 0;
+        return FALSE;
     }
     DrawItemScene(hdc);
     UnlockScene();
     EndPaint(hwnd, &ps);
-    if (g_bFirstPaint == 1)
-        OnFirstPaint();
-    ApplyLightState();
-    return 0;
+    return TRUE;
 }
 
 BOOL DrawItemScene(HDC hdc) {

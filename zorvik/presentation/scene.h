@@ -12,10 +12,9 @@ extern volatile LONG g_bScreenReady;
 void LockScene();
 void UnlockScene();
 
-LRESULT OnItemPaint(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// One paint of the item window, from BeginPaint to EndPaint. FALSE when no back buffer could be
+// made: the program is then asked to close and nothing was drawn.
+BOOL PaintItemScene(HWND hwnd);
 BOOL DrawItemScene(HDC hdc);
 LRESULT OnItemDestroy(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT OnItemSettingChange(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
-
-// Hook for the first completed paint: starts the start-up demonstration.
-void OnFirstPaint();

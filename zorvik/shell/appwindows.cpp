@@ -5,6 +5,7 @@
 #include "crash.h"
 #include "gestures.h"
 #include "imageset.h"
+#include "itempaint.h"
 #include "resource.h"
 #include "scene.h"
 #include "settings.h"

@@ -1,12 +1,12 @@
 // The start-up demonstration: the dial visits each level dark, lit and dark again, then stands
-// lit at the middle level and the LED comes on if the program is the active one. Quitting stops
-// it between frames and waits.
+// lit at the middle level and the LED comes on if the program is the active one. It drives the
+// dial and knows nothing of paints; the item window's paint starts it. Quitting stops it between
+// frames and waits.
 #include "startup.h"
 
 #include "animation.h"
 #include "crash.h"
 #include "pause.h"
-#include "scene.h"
 #include "torch.h"
 
 struct DEMOSTEP {
@@ -27,10 +27,6 @@ static const DEMOSTEP g_DemoSteps[] = {
 
 // Written by the user-interface thread only; the handle is kept until the stop has waited.
 static HANDLE g_hStartupThread = NULL;
-
-void OnFirstPaint() {
-    StartStartupSequence();
-}
 
 void StartStartupSequence() {
     if (InterlockedCompareExchange((LONG*)&g_bFirstPaint, 0, 1) != 1)
@@ -65,7 +61,7 @@ static DWORD RunStartupSequence(LPVOID) {
     // Out of sight the light stays on in the program only; the LED follows at the next
     // activation.
     if (PlayDemonstration())
-        ApplyActiveLightState();
+        ApplyLightState();
     TorchStore(&g_bBusy, 0);
     return 0;
 }

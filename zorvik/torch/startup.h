@@ -3,7 +3,8 @@
 
 #include "ceplatform.h"
 
-// Called by the first completed paint: sets the busy flag and starts the thread.
+// Called by every completed paint of the item window; only the first sets the busy flag and
+// starts the thread.
 void StartStartupSequence();
 DWORD WINAPI StartupSequenceThread(LPVOID lpParameter);
 // On the way out: stops a running demonstration promptly and waits for its thread.

@@ -1,7 +1,7 @@
-// Torch state and light control. The LED follows the state at every completed paint, at every
-// activation change and at the end of the start-up demonstration, the last two lighting it only
-// while the program is the active one; nothing remembers what was last sent, so each of those
-// sends the whole set-up again.
+// Torch state and light control. The LED shines at the level exactly while the program is the
+// active one and the light is on. Every completed paint, every activation change and the end of
+// the start-up demonstration bring it in line; nothing remembers what was last sent, so each of
+// those sends the whole set-up again.
 #include "oncelock.h"
 #include "torch.h"
 
@@ -48,31 +48,24 @@ void SetDegreeByLevel(DWORD dwLevel) {
         pfn(g_dwLevelCode[dwLevel]);
 }
 
-// Under the LED lock.
-static void LedFollows(BOOL bLit) {
-    if (bLit) {
+void ApplyLightState() {
+    LockLed();
+    // Read only now: a deactivation or a switch-off that came while this thread waited wins.
+    if (g_bActive == 1 && g_bLightOn == 1) {
         CallEnable(FLASH_MODE_ON);
         SetDegreeByLevel((DWORD)g_dwLevel);
     } else {
         CallEnable(FLASH_MODE_OFF);
     }
-}
-
-void ApplyLightState() {
-    LockLed();
-    LedFollows(g_bLightOn == 1);
     UnlockLed();
 }
 
-void ApplyActiveLightState() {
-    LockLed();
-    LedFollows(g_bActive == 1 && g_bLightOn == 1);
-    UnlockLed();
-}
-
+// A tap that brings the program back from behind another window activates it as much as a
+// switch does.
 LRESULT OnItemActivate(HWND, UINT, WPARAM wParam, LPARAM) {
-    TorchStore(&g_bActive, LOWORD(wParam) == WA_ACTIVE ? 1 : 0);
-    ApplyActiveLightState();
+    WORD wState = LOWORD(wParam);
+    TorchStore(&g_bActive, wState == WA_ACTIVE || wState == WA_CLICKACTIVE ? 1 : 0);
+    ApplyLightState();
     return 0;
 }
 

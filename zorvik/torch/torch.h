@@ -12,7 +12,7 @@ extern volatile LONG g_dwLevel;
 extern volatile LONG g_bBusy;
 extern volatile LONG g_bFirstPaint;
 // The program is the active one: a program starts in front, and each WM_ACTIVATE that reaches
-// the item window says whether it still is (only WA_ACTIVE counts). Written by the
+// the item window says whether it still is (WA_ACTIVE and WA_CLICKACTIVE count). Written by the
 // user-interface thread only.
 extern volatile LONG g_bActive;
 extern const DWORD g_dwLevelFrame[3];
@@ -29,9 +29,8 @@ inline void TorchStore(volatile LONG* pWord, LONG value) {
 }
 
 void SetDegreeByLevel(DWORD dwLevel);
-// The LED on at the level while the light is on, off otherwise; every paint ends with it.
+// The LED on at the level while the program is active and the light is on, off otherwise: the
+// whole set-up, under the LED lock, against the state as it stands once the lock is held.
 void ApplyLightState();
-// The same while the program is the active one, and off when it is not.
-void ApplyActiveLightState();
 LRESULT OnItemActivate(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 LRESULT OnItemTimer(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
