@@ -1,9 +1,12 @@
 // Where a gap on the wire came from: a stall put inside a pause, inside the GPIO driver, or into
-// the caller's own time between two requests is read back as that cause, and a wrong count the
-// chip takes after a train was cut short is blamed on what cut it.
+// the caller's own time between two requests is read back as that cause; a level the chip cannot
+// take is the host's only if it would have fitted without the host's share, and whatever the
+// program's own threads did to the writer is the caller's. A wrong count the chip takes after a
+// train was cut short is blamed on what cut it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "cecore.h"
 #include "clk_backend.h"
@@ -14,14 +17,28 @@ static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
 static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
 static constexpr DWORD IOCTL_GIO_CONFIG = 0x00220C10;
 static constexpr int ATTEMPTS = 3;
+static constexpr int SUSPENSION_ATTEMPTS = 10;
 
-enum class Place { None, Pause, Driver, Caller };
+// What the writer does before one request of a train, besides the library's own 2 us pause.
+enum class Place {
+    None,
+    Pause,         // a host stall of `us` inside the pause
+    Driver,        // a host stall of `us` inside the driver
+    Caller,        // `us` of the caller's own busy code
+    Asked,         // a pause of `us` asked for instead
+    AskedStalled,  // a pause of `us` asked for, with a host stall of `stallUs` inside it
+    CallerStalled, // `us` of the caller's own, then a pause with a host stall of `stallUs`
+    ManyPauses,    // `us` pauses of 1 us instead
+    Sleep,         // Sleep(us / 1000) in the caller
+    Suspended,     // a pause of `us` asked for, the program suspends the writer for `stallUs`
+};
 
 struct Stall {
     Place place = Place::None;
     int afterPulse = -1; // the high after this pulse (1-based), or its low
     bool inLow = false;
     DWORD us = 0;
+    DWORD stallUs = 0;
 };
 
 // Writes trains as the flash library does (2 us, low, 2 us, high; a 500 us hold after each),
@@ -44,6 +61,12 @@ class Attribution : public ::testing::Test {
     }
     void TearDown() override { End(); }
     void End() {
+        if (suspender) {
+            WaitForSingleObject(suspender, INFINITE);
+            CloseHandle(suspender);
+            CloseHandle(sus.writer);
+            suspender = NULL;
+        }
         if (h != INVALID_HANDLE_VALUE)
             HsCloseHandle(h);
         h = INVALID_HANDLE_VALUE;
@@ -58,11 +81,65 @@ class Attribution : public ::testing::Test {
         while ((b.QuadPart - a.QuadPart) * 1000000 / f.QuadPart < us);
     }
 
+    // The program's other thread, started before the train, suspends the writer for `ms` as
+    // soon as the pause it is armed for has begun; End waits for it.
+    struct Suspension {
+        HANDLE writer;
+        std::atomic<long long> pause; // -1 until armed
+        DWORD ms;
+        std::atomic<bool> running;
+    } sus{};
+    HANDLE suspender = NULL;
+
+    void StartSuspender(DWORD ms) {
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &sus.writer,
+                        0, FALSE, DUPLICATE_SAME_ACCESS);
+        sus.pause = -1;
+        sus.ms = ms;
+        sus.running = false;
+        suspender = CreateThread(
+            NULL, 0,
+            [](LPVOID p) -> DWORD {
+                Suspension& s = *static_cast<Suspension*>(p);
+                s.running = true;
+                while (s.pause < 0 || ClkBackend_Calls() <= s.pause)
+                    YieldProcessor();
+                SuspendThread(s.writer);
+                // Only returns once the writer has really stopped.
+                CONTEXT context{};
+                context.ContextFlags = CONTEXT_CONTROL;
+                GetThreadContext(s.writer, &context);
+                Sleep(s.ms);
+                ResumeThread(s.writer);
+                return 0;
+            },
+            &sus, 0, NULL);
+        while (suspender && !sus.running)
+            Sleep(0);
+    }
+
     // One half of a pulse: the pulse wait, then the request, with the stall where asked.
     void Half(DWORD code, bool stallHere, const Stall& s) {
-        if (stallHere && s.place == Place::Pause)
+        Place place = stallHere ? s.place : Place::None;
+        if (place == Place::Pause)
             ClkBackend_StallPause(ClkBackend_Calls(), s.us);
-        clk_pause(2);
+        if (place == Place::AskedStalled)
+            ClkBackend_StallPause(ClkBackend_Calls(), s.stallUs);
+        if (place == Place::CallerStalled) {
+            Spin(s.us);
+            ClkBackend_StallPause(ClkBackend_Calls(), s.stallUs);
+        }
+        if (place == Place::Suspended)
+            sus.pause = ClkBackend_Calls();
+        if (place == Place::Asked || place == Place::AskedStalled || place == Place::Suspended)
+            clk_pause(s.us);
+        else if (place == Place::ManyPauses)
+            for (DWORD i = 0; i < s.us; i++)
+                clk_pause(1);
+        else
+            clk_pause(2);
+        if (place == Place::Sleep)
+            Sleep(s.us / 1000);
         if (stallHere && s.place == Place::Caller)
             Spin(s.us);
         if (stallHere && s.place == Place::Driver)
@@ -74,6 +151,8 @@ class Attribution : public ::testing::Test {
     }
 
     void Train(int pulses, const Stall& s = {}) {
+        if (s.place == Place::Suspended)
+            StartSuspender(s.stallUs / 1000);
         for (int i = 1; i <= pulses; i++) {
             Half(IOCTL_GIO_SET_LOW, !s.inLow && i == s.afterPulse + 1, s);
             Half(IOCTL_GIO_SET_HIGH, s.inLow && i == s.afterPulse, s);
@@ -89,8 +168,33 @@ struct GapCase {
     int cause; // WireCause
 };
 
-TEST_F(Attribution, AStallInEachPlaceIsReadBackAsThatCause) {
+TEST_F(Attribution, AStallInEachPlaceIsReadBackAsThatCauseAndAFaultOfTheWritersAsItsOwn) {
     const GapCase cases[] = {
+        {"a 150 us pause asked while high",
+         {Place::Asked, 5, false, 150},
+         WIRE_GAP_LONG,
+         WIRE_CAUSE_CALLER},
+        {"a 100 us pause asked while high, with a 1 us stall inside it",
+         {Place::AskedStalled, 5, false, 100, 1},
+         WIRE_GAP_LONG,
+         WIRE_CAUSE_CALLER},
+        {"a 120 us busy wait and a 200 us stall inside the pause after it",
+         {Place::CallerStalled, 5, false, 120, 200},
+         WIRE_GAP_LONG,
+         WIRE_CAUSE_CALLER},
+        {"100 pauses of 1 us while high",
+         {Place::ManyPauses, 5, false, 100},
+         WIRE_GAP_LONG,
+         WIRE_CAUSE_CALLER},
+        {"Sleep(1) while high", {Place::Sleep, 5, false, 1000}, WIRE_GAP_CUT, WIRE_CAUSE_CALLER},
+        {"a 600 us low asked inside a train",
+         {Place::Asked, 5, true, 600},
+         WIRE_GAP_SHUTDOWN,
+         WIRE_CAUSE_CALLER},
+        {"suspended for 2 ms by its own program inside a 400 us low",
+         {Place::Suspended, 5, true, 400, 2000},
+         WIRE_GAP_SHUTDOWN,
+         WIRE_CAUSE_CALLER},
         {"inside a pause", {Place::Pause, 5, false, 300}, WIRE_GAP_LONG, WIRE_CAUSE_PAUSE},
         {"inside the driver", {Place::Driver, 5, false, 300}, WIRE_GAP_LONG, WIRE_CAUSE_DRIVER},
         {"in the caller", {Place::Caller, 5, false, 300}, WIRE_GAP_LONG, WIRE_CAUSE_CALLER},
@@ -110,11 +214,21 @@ TEST_F(Attribution, AStallInEachPlaceIsReadBackAsThatCause) {
     for (const GapCase& c : cases) {
         SCOPED_TRACE(c.what);
         // A host stall of its own in the same few microseconds could outweigh the one put there.
+        // A suspension takes Wine from tens to hundreds of microseconds, so it may land after
+        // the pause it was meant for: only one inside it counts.
+        bool suspension = c.stall.place == Place::Suspended, landed = !suspension;
         int kind = 0, cause = -1, violationCause = -1;
-        for (int attempt = 0; attempt < ATTEMPTS && (kind != c.kind || cause != c.cause);
+        for (int attempt = 0; attempt < (suspension ? SUSPENSION_ATTEMPTS : ATTEMPTS) &&
+                              (kind != c.kind || cause != c.cause || !landed);
              attempt++) {
             Begin();
             Train(10, c.stall);
+            if (suspension) {
+                WireEvent e{};
+                GpioBackend_GetEvents(stalledEvent, &e, 1);
+                landed =
+                    e.sinceNs != WIRE_NO_TIME && e.pauseNs >= e.askedNs + c.stall.stallUs * 500;
+            }
             ChipModel chip;
             WireAccount a;
             GpioBackend_Account(&chip, &a);
@@ -132,6 +246,7 @@ TEST_F(Attribution, AStallInEachPlaceIsReadBackAsThatCause) {
                     violationCause = a.violationCause[i];
             End();
         }
+        EXPECT_TRUE(landed) << "the suspension never fell inside the pause";
         EXPECT_EQ(kind, c.kind);
         EXPECT_EQ(cause, c.cause);
         // Only a gap short of a latch is a violation of its own; the chip still counts it.
