@@ -290,6 +290,107 @@ TEST_F(Attribution, AWrongCountAfterATrainCutShortIsBlamedOnTheCut) {
     }
 }
 
+// What the program sent wrong is its own and never the host's: a second thread's pulse slipped
+// 150 us into one of the writer's trains (the chip counts it, and the high it cut into is a gap
+// by the callers), a low pulse too short for the chip, data out of a register's range.
+TEST_F(Attribution, APulseSlippedInOrATrainSentWrongIsTheCallers) {
+    enum class Fault { Slip, ShortLow, BadData };
+    struct Case {
+        const char* what;
+        Fault fault;
+        int violation; // ChipViolationKind
+        int cause;     // of the violation
+    } cases[] = {
+        {"another thread's pulse 150 us after the writer's fifth", Fault::Slip, CHIP_LONG_GAP,
+         WIRE_CAUSE_CALLER},
+        {"a low pulse with no pause before its high", Fault::ShortLow, CHIP_SHORT_LOW,
+         WIRE_CAUSE_SENT},
+        {"data 17 for register 17", Fault::BadData, CHIP_BAD_DATA, WIRE_CAUSE_SENT},
+    };
+    struct Slip {
+        HANDLE device;
+        std::atomic<bool> ready, go, done;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int violation = 0, cause = -1;
+        ChipModel chip{};
+        WireAccount a{};
+        for (int attempt = 0; attempt < ATTEMPTS && (violation != c.violation || cause != c.cause);
+             attempt++) {
+            Begin();
+            Slip slip{h, {false}, {false}, {false}};
+            HANDLE other = NULL;
+            if (c.fault == Fault::Slip) {
+                other = CreateThread(
+                    NULL, 0,
+                    [](LPVOID p) -> DWORD {
+                        Slip& s = *static_cast<Slip*>(p);
+                        // Real time, as the library's own writers: a thread the host preempts
+                        // here would cut the writer's burst instead.
+                        CeSetThreadPriority(GetCurrentThread(), 100);
+                        s.ready = true;
+                        while (!s.go)
+                            YieldProcessor();
+                        DWORD pin = 159;
+                        clk_pause(150);
+                        HsDeviceIoControl(s.device, IOCTL_GIO_SET_LOW, &pin, sizeof pin, NULL, 0,
+                                          NULL, NULL);
+                        clk_pause(2);
+                        HsDeviceIoControl(s.device, IOCTL_GIO_SET_HIGH, &pin, sizeof pin, NULL, 0,
+                                          NULL, NULL);
+                        s.done = true;
+                        return 0;
+                    },
+                    &slip, 0, NULL);
+                ASSERT_TRUE(other);
+                while (!slip.ready)
+                    Sleep(0);
+            }
+            DWORD pin = 159;
+            for (int i = 1; i <= 10 && c.fault != Fault::BadData; i++) {
+                clk_pause(2);
+                HsDeviceIoControl(h, IOCTL_GIO_SET_LOW, &pin, sizeof pin, NULL, 0, NULL, NULL);
+                if (!(c.fault == Fault::ShortLow && i == 5))
+                    clk_pause(2);
+                HsDeviceIoControl(h, IOCTL_GIO_SET_HIGH, &pin, sizeof pin, NULL, 0, NULL, NULL);
+                if (c.fault == Fault::Slip && i == 5) {
+                    slip.go = true;
+                    while (!slip.done)
+                        YieldProcessor();
+                }
+            }
+            if (c.fault != Fault::BadData)
+                clk_pause(500);
+            if (c.fault == Fault::BadData) {
+                Train(17);
+                Train(17);
+            }
+            if (other) {
+                WaitForSingleObject(other, INFINITE);
+                CloseHandle(other);
+            }
+            GpioBackend_Account(&chip, &a);
+            ASSERT_GE(chip.violations, 1);
+            violation = chip.violationLog[0].kind;
+            cause = a.violationCause[0];
+            End();
+        }
+        EXPECT_EQ(violation, c.violation);
+        EXPECT_EQ(cause, c.cause);
+        // The slipped pulse is counted, the writer's ten and one, and the high it cut into is
+        // a gap of the callers'.
+        if (c.fault == Fault::Slip) {
+            EXPECT_EQ(chip.address, 11);
+            EXPECT_EQ(a.gapsByCause[WIRE_CAUSE_CALLER], 1);
+        }
+        for (int cause : {WIRE_CAUSE_PAUSE, WIRE_CAUSE_DRIVER}) {
+            EXPECT_EQ(a.gapsByCause[cause], 0);
+            EXPECT_EQ(a.violationsByCause[cause], 0);
+        }
+    }
+}
+
 TEST(WireSummary, CountsAndCausesReadAsAPersonWritesThem) {
     struct Case {
         long long pause, driver, caller, sent;
