@@ -41,9 +41,9 @@ struct Stall {
     DWORD stallUs = 0;
 };
 
-// Writes trains as the flash library does (2 us, low, 2 us, high; a 500 us hold after each),
-// starting from a low line, through "GIO1:" and clk_pause themselves. Each attempt starts on a
-// wire just reset.
+// Writes trains as the flash library does (2 us, low, 2 us, high; a 500 us hold after each, at
+// the library's real-time priority), starting from a low line, through "GIO1:" and clk_pause
+// themselves. Each attempt starts on a wire just reset.
 class Attribution : public ::testing::Test {
   protected:
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -52,6 +52,8 @@ class Attribution : public ::testing::Test {
     void Begin() {
         GpioBackend_Reset();
         stalledEvent = -1;
+        // A time-shared writer that the host preempts is the program's doing.
+        CeSetThreadPriority(GetCurrentThread(), 100);
         h = HsCreateFileW(L"GIO1:", 0, 0, NULL, 0, 0, NULL);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         DWORD config[2] = {159, 0x9000};
@@ -70,6 +72,7 @@ class Attribution : public ::testing::Test {
         if (h != INVALID_HANDLE_VALUE)
             HsCloseHandle(h);
         h = INVALID_HANDLE_VALUE;
+        CeSetThreadPriority(GetCurrentThread(), 251);
     }
 
     static void Spin(DWORD us) {
