@@ -158,6 +158,9 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
     unsigned char kind = dwCode == IOCTL_GIO_CONFIG    ? WIRE_CONFIG
                          : dwCode == IOCTL_GIO_SET_LOW ? WIRE_SET_LOW
                                                        : WIRE_SET_HIGH;
+    // The wire's time stamp lies between these two reads: a stall before it ends this thread's
+    // stretch in the driver, one after it begins the next one in the driver too.
+    unsigned long long effectBegun = FastClockRead(g_clock);
     LARGE_INTEGER qpc;
     QueryPerformanceCounter(&qpc);
     unsigned long long effect = FastClockRead(g_clock);
@@ -184,12 +187,12 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
     WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0, qpc.QuadPart, timing);
     WireUnlock(h);
     if (track) {
-        track->effect = effect;
+        track->effect = effectBegun;
         track->pauses = pauses;
         track->known = true;
         track->returned = FastClockRead(g_clock);
         track->programTailNs = 0;
-        long long tailNs = Ns(track->returned - effect);
+        long long tailNs = Ns(track->returned - effectBegun);
         if (tailNs > SWITCH_CHECK_NS && SwitchedByProgram(pauses))
             track->programTailNs = (unsigned long long)tailNs;
     }

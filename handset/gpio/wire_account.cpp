@@ -123,21 +123,27 @@ void AccountRequest(WireAccount* a, ChipModel* chip, long long ns, int level, co
         WireTiming period{a->thread,  a->mixed ? -1 : a->sinceNs, a->driverNs,       a->pauseNs,
                           a->askedNs, a->programPauseNs,          a->programDriverNs};
         cause = WireBlameLevel(period, width, limit, &shares);
-        NoteGap(a, ns, width, kind, cause, shares);
     }
-    if (kind == WIRE_GAP_CUT || kind == WIRE_GAP_SHUTDOWN) {
-        a->outOfStep = cause;
-        a->outOfStepGap = a->gaps - 1;
-    } else if (!chip->line && chip->powered && width > CHIP_SHUTDOWN_NS) {
-        a->outOfStep = 0; // shut down as the writer meant: in step again
-        a->outOfStepGap = -1;
-    }
+    bool inStep = !kind && !chip->line && chip->powered && width > CHIP_SHUTDOWN_NS;
     long long first = chip->violations;
     ChipEdge(chip, ns, level);
     // A long gap the writer asked for is its own.
     NoteViolations(a, *chip, first, kind ? cause : WIRE_CAUSE_CALLER);
-    if (level && chip->edges == 1 && !chip->haveAddress)
-        a->writes++;
+    if (level && chip->edges == 1) {
+        a->trains++;
+        if (!chip->haveAddress)
+            a->writes++;
+    }
+    // A gap in the low before a write's first pulse falls in that write.
+    if (kind)
+        NoteGap(a, ns, width, kind, cause, shares);
+    if (kind == WIRE_GAP_CUT || kind == WIRE_GAP_SHUTDOWN) {
+        a->outOfStep = cause;
+        a->outOfStepGap = a->gaps - 1;
+    } else if (inStep) {
+        a->outOfStep = 0; // shut down as the writer meant: in step again
+        a->outOfStepGap = -1;
+    }
 
     a->open = 1;
     a->thread = t.thread;

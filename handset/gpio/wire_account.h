@@ -58,8 +58,9 @@ struct WireAccount {
     int mixed;       // another thread's request, or one of unknown timing, fell inside it
     int inWrite;     // the chip held part of a write when it began (a burst or an address)
     long long sinceNs, driverNs, pauseNs, askedNs, programPauseNs, programDriverNs;
-    // Writes on the line: a register burst and its data, counted at the first pulse of each.
-    long long writes;
+    // Trains on the line, and writes (a register burst and its data), counted at their first
+    // pulse.
+    long long trains, writes;
     // The cause of the last gap that left the chip out of step with its writer (a burst cut in
     // two, a shutdown mid-write), until the chip shuts down as its writer meant it to; with that
     // gap (its number in `gaps`, -1 when in step).
