@@ -1,7 +1,8 @@
 // MSM_CLK.dll: clk_pause busy-waits on a fast clock (the processor's time-stamp counter where
 // it runs at a constant rate), as the vendor's pause spins on its hardware timer. It also keeps,
-// per thread, how long its pauses took and what they were asked for, so the GPIO driver can tell
-// a host stall inside a pause from the caller's own time.
+// per thread, how long its pauses took and what they were asked for, and how much of their
+// overrun the program's own scheduling took, so the GPIO driver can tell a host stall inside a
+// pause from the caller's own time.
 #define MSM_CLK_BUILD
 #include "msm_clk.h"
 #include "clk_backend.h"
