@@ -430,10 +430,10 @@ static WireAccount g_seen;
 static long long g_writesChecked;
 
 // Host gaps a real-time writer shows on this machine: 1 in 2,900 trains back to back at a load
-// of 5.5, 1 in about 650 in an earlier long soak; the ceiling is five times the worse, with room
-// for a burst of stalls in a short run.
-static constexpr double HOST_GAPS_PER_TRAIN = 1.0 / 130;
-static constexpr long HOST_GAPS_ALLOWED_ANYWAY = 4;
+// of 5.5, 1 in 337 in a soak of 3,146 events at a load of 4; the ceiling is five times the worse,
+// with room for a burst of stalls in a short run.
+static constexpr double HOST_GAPS_PER_TRAIN = 1.0 / 67;
+static constexpr long HOST_GAPS_ALLOWED_ANYWAY = 8;
 
 static std::string Counted(long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
