@@ -77,7 +77,8 @@ static void NoteGap(WireAccount* a, long long ns, long long width, int kind, int
 // Which gap, if any, the level period is, and the limit the chip takes it to: a high inside a
 // burst past the gap limit, unless its writer asked for a latch (a period another thread's
 // request ended: unless it latched, since one call may well follow another's); a pulse's low
-// past the shutdown time that its writer did not ask for, or that fell in the middle of a write.
+// past the shutdown time that its writer did not ask for, or that fell in the middle of a write
+// (unless an earlier gap had left the chip out of step: then it only ends what that gap began).
 static int GapKind(const WireAccount& a, const ChipModel& chip, long long width, long long* limit) {
     if (chip.line && chip.edges > 0 && width > CHIP_MAX_GAP_NS) {
         if (a.mixed ? width >= CHIP_LATCH_NS : a.askedNs >= CHIP_LATCH_NS)
@@ -85,8 +86,9 @@ static int GapKind(const WireAccount& a, const ChipModel& chip, long long width,
         *limit = CHIP_MAX_GAP_NS;
         return width >= CHIP_LATCH_NS ? WIRE_GAP_CUT : WIRE_GAP_LONG;
     }
+    bool choseMidWrite = a.inWrite && a.outOfStepGap < 0;
     if (!chip.line && chip.powered && width > CHIP_SHUTDOWN_NS &&
-        (a.inWrite || (!a.mixed && a.askedNs < CHIP_SHUTDOWN_NS))) {
+        (choseMidWrite || (!a.mixed && a.askedNs < CHIP_SHUTDOWN_NS))) {
         *limit = CHIP_SHUTDOWN_NS;
         return WIRE_GAP_SHUTDOWN;
     }

@@ -300,3 +300,22 @@ TEST(WireAccount, ALevelIsTheHostsOnlyIfItWouldHaveFittedWithoutTheHostsShare) {
         }
     }
 }
+
+// A burst a host stall cut in two leaves an address pending; the writer's switch-off then ends
+// what the stall began, and is no shutdown the writer chose in the middle of a write.
+TEST(WireAccount, ASwitchOffAfterAHostCutIsNoNewGap) {
+    Writer w;
+    w.Pulses(3);
+    w.Request(0, Pause(2 * US, 700 * US)); // the cut: three pulses latched as an address
+    w.Request(1, Pause(2 * US));
+    w.Request(0, Pause(2 * US));
+    w.Request(1, Pause(2 * US));   // the burst's rest, taken as the data
+    w.Pulses(4, 502 * US);         // the writer's data, taken as an address
+    w.Request(0, Pause(502 * US)); // the off, with that address pending
+    ASSERT_TRUE(w.chip.haveAddress);
+    w.Request(1, Pause(600 * US));
+    ASSERT_EQ(w.a.gaps, 1);
+    EXPECT_EQ(w.a.gapLog[0].kind, WIRE_GAP_CUT);
+    EXPECT_EQ(w.a.gapLog[0].cause, WIRE_CAUSE_PAUSE);
+    EXPECT_EQ(w.a.outOfStepGap, -1) << "in step again after the shutdown";
+}
