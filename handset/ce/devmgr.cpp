@@ -2,8 +2,10 @@
 // HKLM\Drivers\BuiltIn with that Prefix and Index, through its PFX_Init/_Open/_IOControl/_Close.
 #define CECORE_BUILD
 #include "cecore_backend.h"
+#include "dispatch_clock.h"
 
 #include <wchar.h>
+#include <x86intrin.h>
 
 typedef DWORD(WINAPI* PFN_INIT)(LPCWSTR, LPCVOID);
 typedef DWORD(WINAPI* PFN_OPEN)(DWORD, DWORD, DWORD);
@@ -32,6 +34,17 @@ static constexpr ULONG_PTR DEVICE_HANDLE_BASE = 0x7DE00000;
 static SRWLOCK g_lockDevices = SRWLOCK_INIT;
 static Driver g_drivers[MAX_DRIVERS];
 static OpenDevice g_open[MAX_OPEN];
+
+// Per thread: its latest request's entry into the dispatch, and the exit of the one before.
+static const DWORD g_tlsEntered = TlsAlloc();
+static const DWORD g_tlsLeft = TlsAlloc();
+
+extern "C" __declspec(dllexport) void HsDispatchClock(unsigned long long* entered,
+                                                      unsigned long long* left) {
+    bool ok = g_tlsEntered != TLS_OUT_OF_INDEXES && g_tlsLeft != TLS_OUT_OF_INDEXES;
+    *entered = ok ? (ULONG_PTR)TlsGetValue(g_tlsEntered) : 0;
+    *left = ok ? (ULONG_PTR)TlsGetValue(g_tlsLeft) : 0;
+}
 
 static bool IsDeviceName(LPCWSTR name) {
     return name && iswalpha(name[0]) && iswalpha(name[1]) && iswalpha(name[2]) &&
@@ -148,6 +161,7 @@ CECORE_API HANDLE WINAPI HsCreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess
 CECORE_API BOOL WINAPI HsDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuf,
                                          DWORD nInBufSize, LPVOID lpOutBuf, DWORD nOutBufSize,
                                          LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
+    unsigned long long entered = __rdtsc();
     // INVALID_HANDLE_VALUE is also the desktop's pseudo handle of the current process.
     if (hDevice == INVALID_HANDLE_VALUE || !hDevice) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -158,10 +172,15 @@ CECORE_API BOOL WINAPI HsDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, 
         return DeviceIoControl(hDevice, dwIoControlCode, lpInBuf, nInBufSize, lpOutBuf, nOutBufSize,
                                lpBytesReturned, lpOverlapped);
     DWORD actual = 0;
+    bool stamped = g_tlsEntered != TLS_OUT_OF_INDEXES && g_tlsLeft != TLS_OUT_OF_INDEXES;
+    if (stamped)
+        TlsSetValue(g_tlsEntered, (LPVOID)(ULONG_PTR)entered);
     BOOL ok = d->driver->pfnIOControl(d->openContext, dwIoControlCode, (PBYTE)lpInBuf, nInBufSize,
                                       (PBYTE)lpOutBuf, nOutBufSize, &actual);
     if (lpBytesReturned)
         *lpBytesReturned = actual;
+    if (stamped)
+        TlsSetValue(g_tlsLeft, (LPVOID)(ULONG_PTR)__rdtsc());
     return ok;
 }
 

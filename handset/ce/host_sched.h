@@ -36,7 +36,7 @@ inline bool HostIsLinux() {
 }
 
 #if defined(__x86_64__)
-inline long HostSyscall3(long nr, long a, long b, const void* c) {
+inline long HostSyscall3(long nr, long long a, long long b, const void* c) {
     long result;
     asm volatile("syscall"
                  : "=a"(result)
@@ -71,3 +71,40 @@ inline int HostScheduler() {
     return -1;
 }
 #endif
+
+// How often the calling thread was switched out so far: voluntarily (it blocked, or was suspended:
+// a busy wait never gives up its processor by itself) and involuntarily (preempted). The kernel
+// counts them per thread; one system call, no Wine server round trip.
+struct HostSwitches {
+    long long voluntary;
+    long long involuntary;
+};
+
+#if defined(__x86_64__)
+constexpr long LINUX_SYS_GETRUSAGE = 98;
+constexpr long long LINUX_RUSAGE_THREAD = 1;
+
+inline bool HostThreadSwitches(HostSwitches* out) {
+    // struct rusage: two timevals, then 14 longs ending in nvcsw and nivcsw.
+    long long usage[4 + 14];
+    if (!HostIsLinux() || HostSyscall3(LINUX_SYS_GETRUSAGE, LINUX_RUSAGE_THREAD,
+                                       (long long)(ULONG_PTR)usage, nullptr) != 0)
+        return false;
+    out->voluntary = usage[4 + 12];
+    out->involuntary = usage[4 + 13];
+    return true;
+}
+#else
+inline bool HostThreadSwitches(HostSwitches*) {
+    return false;
+}
+#endif
+
+// Whether time a thread lost between two readings was the program's doing: it blocked or was
+// suspended, or it was preempted while running time-shared (the program did not, or could not,
+// give it a real-time level). A stall of the virtual machine under the host shows no switch.
+inline bool HostSwitchedByProgram(const HostSwitches& before, const HostSwitches& after) {
+    if (after.voluntary != before.voluntary)
+        return true;
+    return after.involuntary != before.involuntary && HostScheduler() != HOST_SCHED_FIFO;
+}

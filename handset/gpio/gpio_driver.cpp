@@ -5,6 +5,8 @@
 #include "gpio_backend.h"
 #include "wire_access.h"
 
+#include "../ce/dispatch_clock.h"
+#include "../ce/host_sched.h"
 #include "../msm_clk/clk_backend.h"
 #include "../msm_clk/fast_clock.h"
 
@@ -16,15 +18,19 @@ static constexpr DWORD IOCTL_GIO_CONFIG = 0x00220C10;
 static constexpr DWORD GIO_DEVICE_CONTEXT = 0x610;
 static volatile LONG g_nOpen;
 
-// Per thread: when its previous request on the chip's line took effect and returned, and its
-// pause totals then. A slot is never freed; past the last one they are reused in turn.
+// Per thread: when its previous request on the chip's line took effect and returned, its pause
+// totals then, and how much of that request's time after it took effect the program's own
+// scheduling took. A slot is never freed; past the last one they are reused in turn.
 struct ThreadTrack {
     unsigned long long effect;
     unsigned long long returned;
-    unsigned long long pausedNs;
-    unsigned long long askedNs;
+    ClkThreadPauses pauses;
+    unsigned long long programTailNs;
     bool known;
 };
+
+// A switch of the thread costs microseconds: a stretch in the driver shorter than this had none.
+static constexpr long long SWITCH_CHECK_NS = 2000;
 
 static constexpr LONG THREAD_TRACKS = 1024;
 static ThreadTrack g_tracks[THREAD_TRACKS];
@@ -32,6 +38,7 @@ static volatile LONG g_nTracks;
 static DWORD g_tlsTrack = TLS_OUT_OF_INDEXES;
 static FastClock g_clock;
 static PFN_CLK_THREAD_PAUSES g_pfnThreadPauses;
+static PFN_HS_DISPATCH_CLOCK g_pfnDispatchClock;
 
 static ThreadTrack* Track() {
     if (g_tlsTrack == TLS_OUT_OF_INDEXES)
@@ -50,12 +57,27 @@ static ThreadTrack* Track() {
 // under a request.
 static void FindPauses() {
     HMODULE hClk;
-    if (g_pfnThreadPauses || !GetModuleHandleExW(0, L"MSM_CLK.dll", &hClk))
-        return;
-    g_pfnThreadPauses = reinterpret_cast<PFN_CLK_THREAD_PAUSES>(
-        reinterpret_cast<void*>(GetProcAddress(hClk, CLK_THREAD_PAUSES_NAME)));
-    if (!g_pfnThreadPauses)
-        FreeLibrary(hClk);
+    if (!g_pfnThreadPauses && GetModuleHandleExW(0, L"MSM_CLK.dll", &hClk)) {
+        g_pfnThreadPauses = reinterpret_cast<PFN_CLK_THREAD_PAUSES>(
+            reinterpret_cast<void*>(GetProcAddress(hClk, CLK_THREAD_PAUSES_NAME)));
+        if (!g_pfnThreadPauses)
+            FreeLibrary(hClk);
+    }
+    // The CE layer's stamps are on the time-stamp counter; without it the driver's own reads do.
+    HMODULE hCe;
+    if (!g_pfnDispatchClock && g_clock.tsc && GetModuleHandleExW(0, L"cecore.dll", &hCe)) {
+        g_pfnDispatchClock = reinterpret_cast<PFN_HS_DISPATCH_CLOCK>(
+            reinterpret_cast<void*>(GetProcAddress(hCe, HS_DISPATCH_CLOCK_NAME)));
+        if (!g_pfnDispatchClock)
+            FreeLibrary(hCe);
+    }
+}
+
+// Whether the thread was switched out by the program's doing since its latest pause began.
+static bool SwitchedByProgram(const ClkThreadPauses& p) {
+    HostSwitches now;
+    return g_pfnThreadPauses && HostThreadSwitches(&now) &&
+           HostSwitchedByProgram(HostSwitches{p.voluntary, p.involuntary}, now);
 }
 
 static long long Ns(unsigned long long ticks) {
@@ -99,7 +121,9 @@ static void StallHere(DWORD us) {
 
 extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dwCode, PBYTE pBufIn,
                                                     DWORD dwLenIn, PBYTE, DWORD, PDWORD) {
-    unsigned long long entered = FastClockRead(g_clock);
+    unsigned long long entered = FastClockRead(g_clock), dispatched = 0, left = 0;
+    if (g_pfnDispatchClock)
+        g_pfnDispatchClock(&dispatched, &left);
     WireHeader* h = WireOpen();
     if (!h || !hOpenContext)
         return Fail(ERROR_INVALID_HANDLE);
@@ -113,9 +137,9 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
     DWORD pin = buf[0];
     if (pin >= WIRE_PIN_COUNT)
         return Fail(ERROR_INVALID_PARAMETER);
-    unsigned long long pausedNs = 0, askedNs = 0;
+    ClkThreadPauses pauses{};
     if (g_pfnThreadPauses)
-        g_pfnThreadPauses(&pausedNs, &askedNs);
+        g_pfnThreadPauses(&pauses);
     WireLock(h);
     if (h->faults & GPIO_FAULT_REFUSE_ALL) {
         WireUnlock(h);
@@ -134,25 +158,43 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
     unsigned char kind = dwCode == IOCTL_GIO_CONFIG    ? WIRE_CONFIG
                          : dwCode == IOCTL_GIO_SET_LOW ? WIRE_SET_LOW
                                                        : WIRE_SET_HIGH;
+    // The wire's time stamp lies between these two reads: a stall before it ends this thread's
+    // stretch in the driver, one after it begins the next one in the driver too.
+    unsigned long long effectBegun = FastClockRead(g_clock);
     LARGE_INTEGER qpc;
     QueryPerformanceCounter(&qpc);
     unsigned long long effect = FastClockRead(g_clock);
     ThreadTrack* track = pin == WIRE_WATCHED_PIN ? Track() : nullptr;
-    WireTiming timing{GetCurrentThreadId(), -1, 0, 0, 0};
+    WireTiming timing{GetCurrentThreadId(), -1, 0, 0, 0, 0, 0};
     if (track && track->known) {
+        // The driver's time runs from the CE layer's entry into its dispatch to its exit, where
+        // the stamps are this request's and the previous one's.
+        if (dispatched > track->effect && dispatched <= entered)
+            entered = dispatched;
+        if (left >= track->returned && left <= entered)
+            track->returned = left;
+        long long headNs = Ns(effect - entered);
+        long long tailNs = Ns(track->returned - track->effect);
         timing.sinceNs = Ns(effect - track->effect);
-        timing.driverNs = Ns(track->returned - track->effect) + Ns(effect - entered);
-        timing.pauseNs = (long long)(pausedNs - track->pausedNs);
-        timing.askedNs = (long long)(askedNs - track->askedNs);
+        timing.driverNs = tailNs + headNs;
+        timing.pauseNs = (long long)(pauses.pausedNs - track->pauses.pausedNs);
+        timing.askedNs = (long long)(pauses.askedNs - track->pauses.askedNs);
+        timing.programPauseNs = (long long)(pauses.programNs - track->pauses.programNs);
+        timing.programDriverNs = track->programTailNs;
+        if (headNs > SWITCH_CHECK_NS && SwitchedByProgram(pauses))
+            timing.programDriverNs += headNs;
     }
     WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0, qpc.QuadPart, timing);
     WireUnlock(h);
     if (track) {
-        track->effect = effect;
-        track->pausedNs = pausedNs;
-        track->askedNs = askedNs;
+        track->effect = effectBegun;
+        track->pauses = pauses;
         track->known = true;
         track->returned = FastClockRead(g_clock);
+        track->programTailNs = 0;
+        long long tailNs = Ns(track->returned - effectBegun);
+        if (tailNs > SWITCH_CHECK_NS && SwitchedByProgram(pauses))
+            track->programTailNs = (unsigned long long)tailNs;
     }
     return TRUE;
 }

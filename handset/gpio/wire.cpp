@@ -178,7 +178,8 @@ void WireRecordLocked(WireHeader* h, unsigned pin, unsigned char kind, unsigned 
         e.driverNs = Saturated(timing.driverNs);
         e.pauseNs = Saturated(timing.pauseNs);
         e.askedNs = Saturated(timing.askedNs);
-        e.reserved = 0;
+        e.programPauseNs = Saturated(timing.programPauseNs);
+        e.programDriverNs = Saturated(timing.programDriverNs);
         // Readers copy events only below the count: publish it after the event.
         MemoryBarrier();
         h->eventCount = n + 1;

@@ -30,10 +30,13 @@ struct WireEvent {
     unsigned int driverNs; // of that, inside the driver (its tail and this request's head)
     unsigned int pauseNs;  // inside clk_pause
     unsigned int askedNs;  // what those pauses were asked for
-    unsigned int reserved;
+    // Of the pauses' overrun and of driverNs, what the program's own scheduling took: the thread
+    // was switched out while time-shared, or suspended.
+    unsigned int programPauseNs;
+    unsigned int programDriverNs;
 };
 
-constexpr unsigned WIRE_MAGIC = 0x3257525Au; // "ZRW2"
+constexpr unsigned WIRE_MAGIC = 0x3357525Au; // "ZRW3"
 constexpr unsigned WIRE_PIN_COUNT = 256;
 constexpr unsigned WIRE_WATCHED_PIN = 159;
 constexpr unsigned WIRE_LED_LOG_SIZE = 1024;
@@ -95,6 +98,8 @@ inline WireTiming WireEventTiming(const WireEvent& e) {
     t.driverNs = e.driverNs;
     t.pauseNs = e.pauseNs;
     t.askedNs = e.askedNs;
+    t.programPauseNs = e.programPauseNs;
+    t.programDriverNs = e.programDriverNs;
     return t;
 }
 

@@ -6,23 +6,44 @@
 
 void AccountReset(WireAccount* a) {
     *a = WireAccount{};
+    a->outOfStepGap = -1;
+}
+
+static long long Positive(long long ns) {
+    return ns > 0 ? ns : 0;
+}
+
+int WireBlameLevel(const WireTiming& t, long long width, long long limit, WireShares* out) {
+    long long pauseOver = Positive(t.pauseNs - t.askedNs);
+    out->pauseNs = Positive(pauseOver - t.programPauseNs);
+    out->driverNs = Positive(t.driverNs - t.programDriverNs);
+    // The caller's own code, and the pauses' overrun and driver time its scheduling took.
+    out->callerNs = Positive(t.sinceNs - t.driverNs - t.pauseNs) + (pauseOver - out->pauseNs) +
+                    (t.driverNs - out->driverNs);
+    if (t.sinceNs < 0) {
+        *out = WireShares{0, 0, width};
+        return WIRE_CAUSE_CALLER;
+    }
+    if (width > limit) {
+        if (width - out->pauseNs - out->driverNs > limit)
+            return WIRE_CAUSE_CALLER;
+        if (width - out->pauseNs <= limit)
+            return WIRE_CAUSE_PAUSE;
+        if (width - out->driverNs <= limit)
+            return WIRE_CAUSE_DRIVER;
+        return out->pauseNs >= out->driverNs ? WIRE_CAUSE_PAUSE : WIRE_CAUSE_DRIVER;
+    }
+    if (out->pauseNs >= out->driverNs && out->pauseNs >= out->callerNs)
+        return WIRE_CAUSE_PAUSE;
+    return out->driverNs >= out->callerNs ? WIRE_CAUSE_DRIVER : WIRE_CAUSE_CALLER;
 }
 
 int WireBlame(const WireTiming& t, long long* pauseOver, long long* caller) {
-    *pauseOver = t.pauseNs > t.askedNs ? t.pauseNs - t.askedNs : 0;
-    long long own = t.sinceNs - t.driverNs - t.pauseNs;
-    *caller = own > 0 ? own : 0;
-    if (t.sinceNs < 0)
-        return WIRE_CAUSE_CALLER;
-    if (*pauseOver >= t.driverNs && *pauseOver >= *caller)
-        return WIRE_CAUSE_PAUSE;
-    return t.driverNs >= *caller ? WIRE_CAUSE_DRIVER : WIRE_CAUSE_CALLER;
-}
-
-// A period with another thread's request in it, or one of unknown timing, is the callers'.
-static int Blame(const WireAccount& a, long long* pauseOver, long long* caller) {
-    WireTiming t{a.thread, a.mixed ? -1 : a.sinceNs, a.driverNs, a.pauseNs, a.askedNs};
-    return WireBlame(t, pauseOver, caller);
+    WireShares s;
+    int cause = WireBlameLevel(t, t.sinceNs, CHIP_MAX_GAP_NS, &s);
+    *pauseOver = s.pauseNs;
+    *caller = s.callerNs;
+    return cause;
 }
 
 static void NoteViolations(WireAccount* a, const ChipModel& chip, long long first, int gapCause) {
@@ -37,19 +58,41 @@ static void NoteViolations(WireAccount* a, const ChipModel& chip, long long firs
 }
 
 static void NoteGap(WireAccount* a, long long ns, long long width, int kind, int cause,
-                    long long pauseOver, long long caller) {
+                    const WireShares& s) {
     WireGap& g = a->gapLog[a->gaps % WIRE_GAP_LOG];
     g.ns = ns;
     g.widthNs = width;
     g.kind = kind;
     g.cause = cause;
-    g.pauseOverNs = pauseOver;
-    g.driverNs = a->driverNs;
-    g.callerNs = caller;
+    g.pauseOverNs = s.pauseNs;
+    g.driverNs = s.driverNs;
+    g.callerNs = s.callerNs;
+    g.write = a->writes;
     a->gaps++;
     a->gapsByCause[cause]++;
     if (kind != WIRE_GAP_LONG)
         a->silentGapsByCause[cause]++;
+}
+
+// Which gap, if any, the level period is, and the limit the chip takes it to: a high inside a
+// burst past the gap limit, unless its writer asked for a latch (a period another thread's
+// request ended: unless it latched, since one call may well follow another's); a pulse's low
+// past the shutdown time that its writer did not ask for, or that fell in the middle of a write
+// (unless an earlier gap had left the chip out of step: then it only ends what that gap began).
+static int GapKind(const WireAccount& a, const ChipModel& chip, long long width, long long* limit) {
+    if (chip.line && chip.edges > 0 && width > CHIP_MAX_GAP_NS) {
+        if (a.mixed ? width >= CHIP_LATCH_NS : a.askedNs >= CHIP_LATCH_NS)
+            return 0;
+        *limit = CHIP_MAX_GAP_NS;
+        return width >= CHIP_LATCH_NS ? WIRE_GAP_CUT : WIRE_GAP_LONG;
+    }
+    bool choseMidWrite = a.inWrite && a.outOfStepGap < 0;
+    if (!chip.line && chip.powered && width > CHIP_SHUTDOWN_NS &&
+        (choseMidWrite || (!a.mixed && a.askedNs < CHIP_SHUTDOWN_NS))) {
+        *limit = CHIP_SHUTDOWN_NS;
+        return WIRE_GAP_SHUTDOWN;
+    }
+    return 0;
 }
 
 void AccountRequest(WireAccount* a, ChipModel* chip, long long ns, int level, const WireTiming& t) {
@@ -61,50 +104,65 @@ void AccountRequest(WireAccount* a, ChipModel* chip, long long ns, int level, co
         a->driverNs += t.driverNs;
         a->pauseNs += t.pauseNs;
         a->askedNs += t.askedNs;
+        a->programPauseNs += t.programPauseNs;
+        a->programDriverNs += t.programDriverNs;
     }
     if (level == chip->line && a->open)
         return;
 
     // A level period ends here. Inside a burst the writer meant the high to stay under the
-    // chip's gap limit, and a pulse's low under its shutdown time, whenever its pauses asked for
-    // less than that. A period another thread's request ended is not judged: the writer of its
-    // start may well have held the line as long as it did, but its pauses are not in this
-    // thread's account.
+    // chip's gap limit whenever its pauses asked for less than a latch, and a pulse's low under
+    // the shutdown time whenever they asked for less than that; a low it asked to outlast the
+    // shutdown time in the middle of a write is a shutdown it chose there. A period another
+    // thread's request ended is judged the same, and is the callers': one thread's pulses
+    // slipped between another's.
     long long width = ns - chip->lineSince;
-    int kind = 0;
-    if (a->mixed)
-        kind = 0;
-    else if (chip->line && chip->edges > 0 && a->askedNs <= CHIP_MAX_GAP_NS &&
-             width > CHIP_MAX_GAP_NS)
-        kind = width >= CHIP_LATCH_NS ? WIRE_GAP_CUT : WIRE_GAP_LONG;
-    else if (!chip->line && chip->powered && a->askedNs < CHIP_SHUTDOWN_NS &&
-             width > CHIP_SHUTDOWN_NS)
-        kind = WIRE_GAP_SHUTDOWN;
-    long long pauseOver = 0, caller = 0;
-    int cause = Blame(*a, &pauseOver, &caller);
-    if (kind)
-        NoteGap(a, ns, width, kind, cause, pauseOver, caller);
-    if (kind == WIRE_GAP_CUT || kind == WIRE_GAP_SHUTDOWN)
-        a->outOfStep = cause;
-    else if (!chip->line && chip->powered && width > CHIP_SHUTDOWN_NS)
-        a->outOfStep = 0; // shut down as the writer meant: in step again
+    long long limit = 0;
+    int kind = a->open ? GapKind(*a, *chip, width, &limit) : 0;
+    WireShares shares{};
+    int cause = WIRE_CAUSE_CALLER;
+    if (kind) {
+        WireTiming period{a->thread,  a->mixed ? -1 : a->sinceNs, a->driverNs,       a->pauseNs,
+                          a->askedNs, a->programPauseNs,          a->programDriverNs};
+        cause = WireBlameLevel(period, width, limit, &shares);
+    }
+    bool inStep = !kind && !chip->line && chip->powered && width > CHIP_SHUTDOWN_NS;
     long long first = chip->violations;
     ChipEdge(chip, ns, level);
     // A long gap the writer asked for is its own.
     NoteViolations(a, *chip, first, kind ? cause : WIRE_CAUSE_CALLER);
+    if (level && chip->edges == 1) {
+        a->trains++;
+        if (!chip->haveAddress)
+            a->writes++;
+    }
+    // A gap in the low before a write's first pulse falls in that write.
+    if (kind)
+        NoteGap(a, ns, width, kind, cause, shares);
+    if (kind == WIRE_GAP_CUT || kind == WIRE_GAP_SHUTDOWN) {
+        a->outOfStep = cause;
+        a->outOfStepGap = a->gaps - 1;
+    } else if (inStep) {
+        a->outOfStep = 0; // shut down as the writer meant: in step again
+        a->outOfStepGap = -1;
+    }
 
     a->open = 1;
     a->thread = t.thread;
     a->mixed = 0;
+    a->inWrite = chip->edges > 0 || chip->haveAddress;
     a->sinceNs = a->driverNs = a->pauseNs = a->askedNs = 0;
+    a->programPauseNs = a->programDriverNs = 0;
 }
 
 void AccountAdvance(WireAccount* a, ChipModel* chip, long long ns) {
     int wasPowered = chip->powered;
     long long first = chip->violations;
     ChipAdvance(chip, ns);
-    if (wasPowered && !chip->powered)
+    if (wasPowered && !chip->powered && !a->inWrite) {
         a->outOfStep = 0;
+        a->outOfStepGap = -1;
+    }
     NoteViolations(a, *chip, first, WIRE_CAUSE_CALLER);
 }
 

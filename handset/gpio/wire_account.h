@@ -21,21 +21,32 @@ enum WireGapKind {
     WIRE_GAP_SHUTDOWN = 3, // a pulse's low long enough that the chip shut down
 };
 
-// A request's thread time since its previous request on the line, in ns.
+// A request's thread time since its previous request on the line, in ns. Of the pauses' overrun
+// and the driver's time, the part during which the program's own scheduling had the thread off
+// its processor (switched out while time-shared, or suspended) is the program's, not the host's.
 struct WireTiming {
     unsigned thread;
     long long sinceNs; // -1: the thread's first request, or too long ago to tell
     long long driverNs;
     long long pauseNs;
     long long askedNs;
+    long long programPauseNs;  // of the pauses' overrun
+    long long programDriverNs; // of driverNs
+};
+
+// A stretch of a thread's time split by who answers for it: the host's stalls inside pauses and
+// inside the driver, and the caller (its own code, and what its scheduling cost).
+struct WireShares {
+    long long pauseNs, driverNs, callerNs;
 };
 
 struct WireGap {
-    long long ns;      // when the gap ended
-    long long widthNs; // as the wire shows it
-    int kind;          // WireGapKind
-    int cause;         // WireCause
-    long long pauseOverNs, driverNs, callerNs;
+    long long ns;                              // when the gap ended
+    long long widthNs;                         // as the wire shows it
+    int kind;                                  // WireGapKind
+    int cause;                                 // WireCause
+    long long pauseOverNs, driverNs, callerNs; // the host's shares, and the caller's
+    long long write;                           // the write it fell in (WireAccount::writes)
 };
 
 constexpr int WIRE_GAP_LOG = 16;
@@ -45,10 +56,16 @@ struct WireAccount {
     int open;
     unsigned thread; // who made that change
     int mixed;       // another thread's request, or one of unknown timing, fell inside it
-    long long sinceNs, driverNs, pauseNs, askedNs;
+    int inWrite;     // the chip held part of a write when it began (a burst or an address)
+    long long sinceNs, driverNs, pauseNs, askedNs, programPauseNs, programDriverNs;
+    // Trains on the line, and writes (a register burst and its data), counted at their first
+    // pulse.
+    long long trains, writes;
     // The cause of the last gap that left the chip out of step with its writer (a burst cut in
-    // two, a shutdown mid-train), until the chip shuts down as its writer meant it to.
+    // two, a shutdown mid-write), until the chip shuts down as its writer meant it to; with that
+    // gap (its number in `gaps`, -1 when in step).
     int outOfStep;
+    long long outOfStepGap;
     long long gaps;
     long long gapsByCause[WIRE_CAUSE_COUNT];
     long long silentGapsByCause[WIRE_CAUSE_COUNT]; // cut or shut down, with no violation
@@ -64,8 +81,12 @@ void AccountRequest(WireAccount* a, ChipModel* chip, long long ns, int level, co
 // Time moves on with no request: latches and shutdowns that fall due.
 void AccountAdvance(WireAccount* a, ChipModel* chip, long long ns);
 
-// Where the largest share of a stretch of a thread's time went beyond what its pauses asked for;
-// with `pauseOverNs` and `callerNs` the shares of the pause and of the caller's own code.
+// But-for blame of a level `widthNs` long that the chip takes only up to `limitNs`: the host (a
+// pause or the driver) only if the level would have fitted without the host's share, else the
+// caller. A level that fits anyway goes to the largest share.
+int WireBlameLevel(const WireTiming& t, long long widthNs, long long limitNs, WireShares* out);
+// The same for a stretch of a thread's time judged against the chip's gap limit; with
+// `pauseOverNs` and `callerNs` the host's share inside pauses and the caller's.
 int WireBlame(const WireTiming& t, long long* pauseOverNs, long long* callerNs);
 const char* WireCauseName(int cause);
 const char* WireGapName(int kind);

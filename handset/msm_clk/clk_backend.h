@@ -13,12 +13,20 @@ CLK_BACKEND_API long long ClkBackend_Calls();
 // latest 2^20 calls; -1 when it is gone.
 CLK_BACKEND_API long long ClkBackend_Argument(long long index);
 CLK_BACKEND_API long long ClkBackend_Started(long long index);
-// The calling thread's pauses so far: how long they took and how long they were asked to take,
-// in ns. The GPIO driver finds it by name, so it needs no import of this library.
-CLK_BACKEND_API void ClkBackend_ThreadPauses(unsigned long long* pausedNs,
-                                             unsigned long long* askedNs);
+// The calling thread's pauses so far, in ns: how long they took (their bookkeeping included), how
+// long they were asked to take, and how much of their overrun the program's own scheduling took
+// (the thread was switched out while time-shared, or suspended); with the thread's count of
+// switches as its latest pause began. The GPIO driver finds it by name, so it needs no import of
+// this library.
+struct ClkThreadPauses {
+    unsigned long long pausedNs;
+    unsigned long long askedNs;
+    unsigned long long programNs;
+    long long voluntary, involuntary; // switches so far as the latest pause began
+};
+CLK_BACKEND_API void ClkBackend_ThreadPauses(ClkThreadPauses* out);
 #define CLK_THREAD_PAUSES_NAME "ClkBackend_ThreadPauses"
-typedef void (*PFN_CLK_THREAD_PAUSES)(unsigned long long*, unsigned long long*);
+typedef void (*PFN_CLK_THREAD_PAUSES)(ClkThreadPauses*);
 // How far the busy wait's clock rate, measured at load, may be off: pauses are lengthened by
 // that fraction.
 CLK_BACKEND_API double ClkBackend_RateError();

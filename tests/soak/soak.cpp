@@ -420,10 +420,20 @@ static bool Settle(Run& r);
 // SCHED_FIFO thread that only spins. The handset records where each request's thread spent its
 // time, so every gap the chip could not take inside a train, and every violation it counted,
 // comes with its cause: a host stall inside a pause or inside the driver is counted; the
-// caller's own time between its requests, or a train it sent wrong, fails the soak.
+// caller's own time between its requests (its scheduling included), or a train it sent wrong,
+// fails the soak. So do more host gaps than a real-time writer shows: a writer the host can
+// preempt stalls far more often.
 static long g_hostGaps, g_hostViolations, g_lost;
 static long g_hostGapsByCause[WIRE_CAUSE_COUNT];
 static WireAccount g_seen;
+// Writes on the wire when the chip last agreed with the model.
+static long long g_writesChecked;
+
+// Host gaps a real-time writer shows on this machine: 1 in 2,900 trains back to back at a load
+// of 5.5, 1 in 337 in a soak of 3,146 events at a load of 4; the ceiling is five times the worse,
+// with room for a burst of stalls in a short run.
+static constexpr double HOST_GAPS_PER_TRAIN = 1.0 / 67;
+static constexpr long HOST_GAPS_ALLOWED_ANYWAY = 8;
 
 static std::string Counted(long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -433,29 +443,28 @@ static bool ByHost(int cause) {
     return cause == WIRE_CAUSE_PAUSE || cause == WIRE_CAUSE_DRIVER;
 }
 
-// Returns whether the host stalled the wire since the last look.
-static bool CheckWire(const char* where) {
+static void CheckWire(const char* where) {
     ChipModel chip;
     WireAccount a;
     GpioBackend_Account(&chip, &a);
-    bool stalled = false;
     for (long long i = std::max(g_seen.gaps, a.gaps - WIRE_GAP_LOG); i < a.gaps; i++) {
         const WireGap& g = a.gapLog[i % WIRE_GAP_LOG];
         if (ByHost(g.cause))
-            printf("  after event %ld a %s of %.1f us reached the chip: %s\n", g_events,
-                   WireGapName(g.kind), g.widthNs / 1e3, WireCauseName(g.cause));
+            printf("  after event %ld a %s of %.1f us at %.6f s in write %lld reached the chip: "
+                   "%s\n",
+                   g_events, WireGapName(g.kind), g.widthNs / 1e3, g.ns / 1e9, g.write,
+                   WireCauseName(g.cause));
         else
-            Fail("%s: a %s of %.1f us in the caller's own time (pause +%.1f, driver %.1f, "
-                 "caller %.1f us)",
-                 where, WireGapName(g.kind), g.widthNs / 1e3, g.pauseOverNs / 1e3, g.driverNs / 1e3,
-                 g.callerNs / 1e3);
+            Fail("%s: a %s of %.1f us at %.6f s in write %lld in the caller's own time (host "
+                 "stall inside a pause %.1f, inside the driver %.1f, caller %.1f us)",
+                 where, WireGapName(g.kind), g.widthNs / 1e3, g.ns / 1e9, g.write,
+                 g.pauseOverNs / 1e3, g.driverNs / 1e3, g.callerNs / 1e3);
     }
     for (int c = 0; c < WIRE_CAUSE_COUNT; c++) {
         long long gaps = a.gapsByCause[c] - g_seen.gapsByCause[c];
         if (ByHost(c) && gaps > 0) {
             g_hostGaps += (long)gaps;
             g_hostGapsByCause[c] += (long)gaps;
-            stalled = true;
         }
         if (ByHost(c))
             g_hostViolations += (long)(a.violationsByCause[c] - g_seen.violationsByCause[c]);
@@ -468,11 +477,49 @@ static bool CheckWire(const char* where) {
         const ChipViolation& v = chip.violationLog[i % CHIP_VIOLATION_LOG];
         int cause = a.violationCause[i % CHIP_VIOLATION_LOG];
         if (!ByHost(cause))
-            Fail("%s: protocol violation: %s (%lld): %s", where, ChipViolationName(v.kind), v.value,
-                 WireCauseName(cause));
+            Fail("%s: protocol violation at %.6f s: %s (%lld): %s", where, v.ns / 1e9,
+                 ChipViolationName(v.kind), v.value, WireCauseName(cause));
     }
     g_seen = a;
-    return stalled;
+}
+
+// The chip missed one of the writes since it last agreed, and a rewrite mended it. Forgiven only
+// when the gap that left it out of step was the host's and fell inside one of those writes.
+static void Missed(const WireAccount& a, const char* where) {
+    long long first = g_writesChecked + 1;
+    if (a.outOfStepGap < 0 || a.gaps - a.outOfStepGap > WIRE_GAP_LOG) {
+        Fail("%s: the chip missed one of writes %lld to %lld, and no gap on the wire %s", where,
+             first, a.writes,
+             a.outOfStepGap < 0 ? "left it out of step" : "that did is still in the log");
+        return;
+    }
+    const WireGap& g = a.gapLog[a.outOfStepGap % WIRE_GAP_LOG];
+    bool inside = g.write >= first && g.write <= a.writes;
+    if (ByHost(a.outOfStep) && inside) {
+        g_lost++;
+        printf("  after event %ld the chip missed write %lld: a %s of %.1f us at %.6f s inside it, "
+               "%s (host stall inside a pause %.1f, inside the driver %.1f, caller %.1f us); "
+               "writing it afresh mended it\n",
+               g_events, g.write, WireGapName(g.kind), g.widthNs / 1e3, g.ns / 1e9,
+               WireCauseName(a.outOfStep), g.pauseOverNs / 1e3, g.driverNs / 1e3, g.callerNs / 1e3);
+        return;
+    }
+    Fail("%s: the chip missed write %lld; the gap that left it out of step, a %s of %.1f us at "
+         "%.6f s, %s: %s",
+         where, g.write, WireGapName(g.kind), g.widthNs / 1e3, g.ns / 1e9,
+         inside ? "fell inside it" : "fell outside the writes since the chip last agreed",
+         WireCauseName(a.outOfStep));
+}
+
+static void CheckHostGapCeiling() {
+    ChipModel chip;
+    WireAccount a;
+    GpioBackend_Account(&chip, &a);
+    long ceiling = std::max(HOST_GAPS_ALLOWED_ANYWAY, (long)(a.trains * HOST_GAPS_PER_TRAIN));
+    if (g_hostGaps > ceiling)
+        Fail("%ld host gaps on the wire in %lld trains, more than the %ld a real-time writer "
+             "would show",
+             g_hostGaps, a.trains, ceiling);
 }
 
 static bool ProgramInFront(const Run& r) {
@@ -510,27 +557,29 @@ static void Rewrite(Run& r) {
 }
 
 // A host stall in the middle of a write can leave the chip out of step with the wire (a burst
-// cut in two, a shutdown between two bursts), and it stays so until it is shut down, even where
-// its LED happens to agree (an address left pending). So after a host stall, or when the chip
-// disagrees, the program writes its state afresh and the chip is checked again: if it then
-// agrees after disagreeing, the chip missed a write. A wrong state in the program stays wrong,
-// and a missed write on a wire the host did not stall is a fault as well.
+// cut in two, a shutdown mid-write), and it stays so until it is shut down, even where its LED
+// happens to agree (an address left pending). So when the account says the chip is out of step,
+// or when the chip disagrees, the program writes its state afresh and the chip is checked again:
+// if it then agrees after disagreeing, the chip missed a write, forgiven only for a host stall
+// inside that write. A wrong state in the program stays wrong.
 static void CheckChip(Run& r, const char* where) {
     ChipModel chip{};
     bool ok = ChipMatches(r, &chip);
-    bool stalled = CheckWire(where);
-    if ((stalled || !ok) && r.model.active) {
+    CheckWire(where);
+    ChipModel now;
+    WireAccount a;
+    GpioBackend_Account(&now, &a);
+    if ((a.outOfStepGap >= 0 || !ok) && r.model.active) {
         bool agreed = ok;
         Rewrite(r);
-        stalled |= CheckWire("rewriting the state");
+        CheckWire("rewriting the state");
         ok = ChipMatches(r, &chip);
-        if (ok && !agreed && stalled) {
-            g_lost++;
-            printf("  after event %ld the chip missed a write; writing it afresh mended it\n",
-                   g_events);
-        } else if (ok && !agreed) {
-            Fail("%s: the chip missed a write on a wire the host did not stall", where);
-        }
+        if (ok && !agreed)
+            Missed(a, where);
+    }
+    if (ok) {
+        GpioBackend_Account(&now, &a);
+        g_writesChecked = a.writes;
     }
     r.wireAtLastSettle = GpioBackend_EventCount();
     if (!ok) {
@@ -1068,16 +1117,17 @@ int main(int argc, char** argv) {
         if (!OneRun(runs++, seed, std::min(perRun, events - g_events), deadline))
             break;
     }
+    CheckHostGapCeiling();
     ChipModel chip;
     WireAccount account;
     GpioBackend_Account(&chip, &account);
     printf("soak: seed %u, %d runs, %ld events, %ld settles checked, %ld mismatches, %s on the "
-           "wire (%ld inside a pause, %ld inside the driver) with %s, %s the chip missed, %d "
-           "failures, %.1f s\n",
+           "wire (%ld inside a pause, %ld inside the driver) in %lld trains with %s, %s the chip "
+           "missed, %d failures, %.1f s\n",
            seed, runs, g_events, g_settles, g_mismatches,
            Counted(g_hostGaps, "host stall", "host stalls").c_str(),
            g_hostGapsByCause[WIRE_CAUSE_PAUSE], g_hostGapsByCause[WIRE_CAUSE_DRIVER],
-           Counted(g_hostViolations, "violation", "violations").c_str(),
+           account.trains, Counted(g_hostViolations, "violation", "violations").c_str(),
            Counted(g_lost, "write", "writes").c_str(), g_failures,
            (GetTickCount() - begin) / 1000.0);
     char violations[256];

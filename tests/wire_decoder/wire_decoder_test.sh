@@ -64,6 +64,7 @@ low pulse of exactly 2 us|100|l1000 $ON p20 t2 l2 h2.5 t3 h510 p17 p1 l1000|LED 
 short first low after an idle-high start|100|h1000 l1.5 h2.5 t19 h510 p15 p17 p15 p19 p4 l1000|short-low; LED on, code 1; LED off
 gap of 150 us after the first pulse of the switch-on|100|l1000 t1 h147.5 t19 h510 p15 p17 p15 p19 p4 l1000|long-gap; LED on, code 1; LED off
 gap of exactly 100 us|100|l1000 t1 h97.5 t19 h510 p15 p17 p15 p19 p4 l1000|LED on, code 1; LED off
+gap of 100.1 us|100|l1000 t1 h97.6 t19 h510 p15 p17 p15 p19 p4 l1000|long-gap; LED on, code 1; LED off
 data 17 for register 17 is out of range|100|l1000 p20 p15 p17 p17 p19 p4 l1000|bad-data 17; LED on, code 0; LED off
 empty data train of code 0xF0 leaves the chip out of step|100|l1000 $ON p20 p0 p17 p16 p20 p6 p17 p1 l1000|LED on, code 1; bad-data 17; LED off
 register 40 is unknown|100|l1000 p40 p3 l1000|bad-register 40
