@@ -27,10 +27,10 @@ static void PressEndKey() {
     SendInput(2, in, sizeof in[0]);
 }
 
-// In front as a finger sees it: the foreground, and its program has handled the activation and
-// is waiting for input again. Wine moves the foreground before the program's thread runs, and
-// only then asks X for the focus; a key pressed in between gets a home screen whose own focus
-// request X then overrides, and Wine takes the foreground away from it again.
+// A finger's time between seeing a window come forward and pressing a key.
+static constexpr DWORD FINGER_REACTION_MS = 150;
+
+// Its thread has the window active and has answered a message.
 static bool SettledInFront(HWND hwnd) {
     GUITHREADINFO gti = {};
     gti.cbSize = sizeof gti;
@@ -38,6 +38,18 @@ static bool SettledInFront(HWND hwnd) {
     return GetForegroundWindow() == hwnd &&
            GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, NULL), &gti) && gti.hwndActive == hwnd &&
            SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
+}
+
+// In front as a finger sees it, and still there a finger's reaction later. Wine moves the
+// foreground before the window's thread runs, and that thread asks X for the focus only when it
+// handles the activation and sends the request when it next waits; a key pressed before then
+// gets a window whose X focus request the late one overrides, and Wine then gives the foreground
+// to the desktop.
+static bool InFront(HWND hwnd) {
+    if (!PumpUntil([&] { return SettledInFront(hwnd); }))
+        return false;
+    PumpFor(FINGER_REACTION_MS);
+    return SettledInFront(hwnd);
 }
 
 // A started program that is ended however the test ends: a failed assertion must not leave it
@@ -136,21 +148,21 @@ TEST_F(Shell, EndKeyShowsTheHomeScreenAfterAProgramCameBackWithoutIt) {
     HWND hwndProbe = NULL;
     ASSERT_TRUE(
         PumpUntil([&] { return (hwndProbe = FindWindowW(L"HsProbeClass", L"Probe")); }, 20000));
-    ASSERT_TRUE(PumpUntil([&] { return SettledInFront(hwndProbe); }));
+    ASSERT_TRUE(InFront(hwndProbe));
     HWND hwndHome = FindWindowW(HS_CLASS_HOME, NULL);
     for (const Way& w : ways) {
         SCOPED_TRACE(w.what);
         PressEndKey();
-        ASSERT_TRUE(PumpUntil([&] { return SettledInFront(hwndHome); }));
+        ASSERT_TRUE(InFront(hwndHome));
 
         ASSERT_TRUE(w.bringBack(hwndProbe));
-        ASSERT_TRUE(PumpUntil([&] { return SettledInFront(hwndProbe); }));
+        ASSERT_TRUE(InFront(hwndProbe));
 
         PressEndKey();
-        EXPECT_TRUE(PumpUntil([&] { return SettledInFront(hwndHome); }))
+        EXPECT_TRUE(InFront(hwndHome))
             << "the first End key after the program came back did nothing";
         PressEndKey();
-        EXPECT_TRUE(PumpUntil([&] { return SettledInFront(hwndProbe); }));
+        EXPECT_TRUE(InFront(hwndProbe));
         EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwndHome); }));
     }
 }
