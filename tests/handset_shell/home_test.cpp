@@ -41,10 +41,10 @@ static bool SettledInFront(HWND hwnd) {
 }
 
 // In front as a finger sees it, and still there a finger's reaction later. Wine moves the
-// foreground before the window's thread runs, and that thread asks X for the focus only when it
-// handles the activation and sends the request when it next waits; a key pressed before then
-// gets a window whose X focus request the late one overrides, and Wine then gives the foreground
-// to the desktop.
+// foreground at once, but the window's thread asks X for the focus only when it handles the
+// activation, and the request leaves when that thread next waits. A key pressed before then
+// brings the home screen, X gives the focus to the late request after it, and Wine, seeing a
+// window of its own lose the X focus to another process's, gives the foreground to the desktop.
 static bool InFront(HWND hwnd) {
     if (!PumpUntil([&] { return SettledInFront(hwnd); }))
         return false;
