@@ -27,6 +27,54 @@ static void PressEndKey() {
     SendInput(2, in, sizeof in[0]);
 }
 
+// A finger's time between seeing a window come forward and pressing a key.
+static constexpr DWORD FINGER_REACTION_MS = 150;
+
+// Its thread has the window active and has answered a message.
+static bool SettledInFront(HWND hwnd) {
+    GUITHREADINFO gti = {};
+    gti.cbSize = sizeof gti;
+    DWORD_PTR result;
+    return GetForegroundWindow() == hwnd &&
+           GetGUIThreadInfo(GetWindowThreadProcessId(hwnd, NULL), &gti) && gti.hwndActive == hwnd &&
+           SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
+}
+
+// In front as a finger sees it, and still there a finger's reaction later. Wine moves the
+// foreground at once, but the window's thread asks X for the focus only when it handles the
+// activation, and the request leaves when that thread next waits. A key pressed before then
+// brings the home screen, X gives the focus to the late request after it, and Wine, seeing a
+// window of its own lose the X focus to another process's, gives the foreground to the desktop.
+static bool InFront(HWND hwnd) {
+    if (!PumpUntil([&] { return SettledInFront(hwnd); }))
+        return false;
+    PumpFor(FINGER_REACTION_MS);
+    return SettledInFront(hwnd);
+}
+
+// A started program that is ended however the test ends: a failed assertion must not leave it
+// running, or the test's run waits for it.
+struct StartedProgram {
+    HANDLE hProcess;
+    explicit StartedProgram(const wchar_t* program) : hProcess(Start(program)) {}
+    ~StartedProgram() {
+        if (!hProcess)
+            return;
+        EnumWindows(
+            [](HWND hwnd, LPARAM lParam) {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(hwnd, &pid);
+                if (pid == (DWORD)lParam && !GetWindow(hwnd, GW_OWNER) && IsWindowVisible(hwnd))
+                    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+                return TRUE;
+            },
+            (LPARAM)GetProcessId(hProcess));
+        if (ExitCodeAfter(hProcess, 5000) == STILL_ACTIVE)
+            TerminateProcess(hProcess, 1);
+        CloseHandle(hProcess);
+    }
+};
+
 class Shell : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -95,32 +143,28 @@ TEST_F(Shell, EndKeyShowsTheHomeScreenAfterAProgramCameBackWithoutIt) {
              return HsSetForegroundWindow((HWND)((ULONG_PTR)hwndProgram | 1)) != FALSE;
          }},
     };
-    HANDLE hProbe = Start(L"shell_probe.exe");
-    ASSERT_TRUE(hProbe);
+    StartedProgram probe(L"shell_probe.exe");
+    ASSERT_TRUE(probe.hProcess);
     HWND hwndProbe = NULL;
     ASSERT_TRUE(
         PumpUntil([&] { return (hwndProbe = FindWindowW(L"HsProbeClass", L"Probe")); }, 20000));
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndProbe; }));
+    ASSERT_TRUE(InFront(hwndProbe));
     HWND hwndHome = FindWindowW(HS_CLASS_HOME, NULL);
     for (const Way& w : ways) {
         SCOPED_TRACE(w.what);
         PressEndKey();
-        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndHome; }));
+        ASSERT_TRUE(InFront(hwndHome));
 
         ASSERT_TRUE(w.bringBack(hwndProbe));
-        ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndProbe; }));
+        ASSERT_TRUE(InFront(hwndProbe));
 
         PressEndKey();
-        EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndHome; }))
+        EXPECT_TRUE(InFront(hwndHome))
             << "the first End key after the program came back did nothing";
         PressEndKey();
-        EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == hwndProbe; }));
+        EXPECT_TRUE(InFront(hwndProbe));
         EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(hwndHome); }));
     }
-    PostMessageW(hwndProbe, WM_CLOSE, 0, 0);
-    if (ExitCodeAfter(hProbe, 10000) == STILL_ACTIVE)
-        TerminateProcess(hProbe, 1);
-    CloseHandle(hProbe);
 }
 
 typedef int(WINAPI* PFN_ENABLE)(int);
