@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bin_dir.h"
 #include "child_environment.h"
 #include "file_bytes.h"
 #include "gpio_backend.h"
@@ -21,13 +22,6 @@ constexpr DWORD EXIT_TIMEOUT_MS = 30000;
 constexpr DWORD DEMONSTRATION_TIMEOUT_MS = 60000;
 constexpr DWORD STILL_ALIVE_CODE = 0xDEAD;
 constexpr int MIDDLE_LEVEL_CODE = 159;
-
-inline std::wstring BinDir() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(NULL, path, MAX_PATH);
-    std::wstring s = path;
-    return s.substr(0, s.find_last_of(L"\\/") + 1);
-}
 
 inline std::wstring TempPath(const std::wstring& name) {
     wchar_t temp[MAX_PATH];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bin_dir.h"
 #include "child_environment.h"
 
 static constexpr DWORD CHILD_TIMEOUT_MS = 60000;
@@ -19,13 +20,6 @@ struct ChildRun {
     DWORD exitCode = ~0u;
     std::vector<std::string> writes;
 };
-
-static std::wstring BinDir() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(NULL, path, MAX_PATH);
-    std::wstring s = path;
-    return s.substr(0, s.find_last_of(L"\\/") + 1);
-}
 
 // Runs trace_writer.exe MODE with both its output handles on one message-mode pipe and the
 // debug output on standard error; returns each write it made, in order.

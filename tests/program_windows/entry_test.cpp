@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bin_dir.h"
 #include "cecore_backend.h"
 #include "child_environment.h"
 #include "file_bytes.h"
@@ -19,13 +20,6 @@ static const UINT IDM_BACK = 40000;
 static const DWORD START_TIMEOUT_MS = 60000;
 // The demonstration lasts about 3.8 s from the first paint.
 static const DWORD PAST_THE_DEMONSTRATION_MS = 5000;
-
-static std::wstring BinDir() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(NULL, path, MAX_PATH);
-    std::wstring s = path;
-    return s.substr(0, s.find_last_of(L"\\/") + 1);
-}
 
 static std::wstring StandinDir(const wchar_t* variant) {
     return BinDir() + L"..\\standins\\" + variant + L"\\";

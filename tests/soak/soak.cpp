@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bin_dir.h"
 #include "cecore_backend.h"
 #include "file_bytes.h"
 #include "gpio_backend.h"
@@ -80,13 +81,6 @@ struct Program {
     HWND main = NULL, item = NULL;
     RECT rcItem{}; // on the screen
 };
-
-static std::wstring BinDir() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(NULL, path, MAX_PATH);
-    std::wstring s = path;
-    return s.substr(0, s.find_last_of(L"\\/") + 1);
-}
 
 static LONGLONG FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA a;

@@ -6,12 +6,7 @@
 
 #include <string>
 
-static std::wstring BinDir() {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(NULL, path, MAX_PATH);
-    std::wstring s = path;
-    return s.substr(0, s.find_last_of(L"\\/") + 1);
-}
+#include "bin_dir.h"
 
 // Child, started from its own copy in the folder: load ZorvikLib.dll by name.
 static int LoadInChild() {
