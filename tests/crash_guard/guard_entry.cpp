@@ -15,6 +15,7 @@
 
 #include "gpio_backend.h"
 #include "guard_run.h"
+#include "import_patch.h"
 
 // No C library start-up here: the program's dynamic initialisers run from this table, which the
 // linker sorts between these two ends.
@@ -50,32 +51,6 @@ static LONG Observe(const char* where, EXCEPTION_POINTERS* pInfo) {
 
 static LONG WINAPI ObserveUnhandled(EXCEPTION_POINTERS* pInfo) {
     return Observe(GUARD_UNHANDLED, pInfo);
-}
-
-// Points this program's import of `function` at `replacement`; the entry it had, or null.
-static void* ReplaceImport(const char* function, void* replacement) {
-    BYTE* base = (BYTE*)GetModuleHandleW(nullptr);
-    IMAGE_NT_HEADERS* nt = (IMAGE_NT_HEADERS*)(base + ((IMAGE_DOS_HEADER*)base)->e_lfanew);
-    IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (IMAGE_IMPORT_DESCRIPTOR* imp = (IMAGE_IMPORT_DESCRIPTOR*)(base + dir.VirtualAddress);
-         imp->Name; imp++) {
-        IMAGE_THUNK_DATA* names = (IMAGE_THUNK_DATA*)(base + imp->OriginalFirstThunk);
-        IMAGE_THUNK_DATA* slots = (IMAGE_THUNK_DATA*)(base + imp->FirstThunk);
-        for (; names->u1.AddressOfData; names++, slots++) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            IMAGE_IMPORT_BY_NAME* byName = (IMAGE_IMPORT_BY_NAME*)(base + names->u1.AddressOfData);
-            if (lstrcmpA((const char*)byName->Name, function) != 0)
-                continue;
-            DWORD protect;
-            VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &protect);
-            void* original = (void*)slots->u1.Function;
-            slots->u1.Function = (ULONG_PTR)replacement;
-            VirtualProtect(&slots->u1.Function, sizeof(void*), protect, &protect);
-            return original;
-        }
-    }
-    return nullptr;
 }
 
 static BOOL(WINAPI* g_pfnTranslateMessage)(const MSG*);
@@ -140,19 +115,21 @@ static void Arm() {
     g_hReport = CreateFileW(report, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     SetUnhandledExceptionFilter(ObserveUnhandled);
-    *(void**)&g_pfnDispatchMessageW = ReplaceImport("DispatchMessageW", (void*)DispatchObserved);
+    *(void**)&g_pfnDispatchMessageW =
+        HookImport("user32.dll", "DispatchMessageW", (void*)DispatchObserved);
     if (!lstrcmpW(fault, L"loop")) {
         *(void**)&g_pfnTranslateMessage =
-            ReplaceImport("TranslateMessage", (void*)TranslateOrFault);
+            HookImport("user32.dll", "TranslateMessage", (void*)TranslateOrFault);
     } else if (!lstrcmpW(fault, L"handler")) {
-        *(void**)&g_pfnDefWindowProcW = ReplaceImport("DefWindowProcW", (void*)DefaultOrFault);
+        *(void**)&g_pfnDefWindowProcW =
+            HookImport("user32.dll", "DefWindowProcW", (void*)DefaultOrFault);
     } else if (!lstrcmpW(fault, L"paint")) {
         g_hGo = OpenEventW(SYNCHRONIZE, FALSE, GUARD_GO_EVENT);
-        *(void**)&g_pfnEndPaint = ReplaceImport("EndPaint", (void*)EndPaintThenFault);
+        *(void**)&g_pfnEndPaint = HookImport("user32.dll", "EndPaint", (void*)EndPaintThenFault);
     } else if (!lstrcmpW(fault, L"demo")) {
         g_hGo = OpenEventW(SYNCHRONIZE, FALSE, GUARD_GO_EVENT);
         *(void**)&g_pfnGetProcAddressW =
-            ReplaceImport("GetProcAddressW", (void*)BindDegreeThenFault);
+            HookImport("cecore.dll", "GetProcAddressW", (void*)BindDegreeThenFault);
     }
 }
 
