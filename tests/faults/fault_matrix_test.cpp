@@ -12,6 +12,7 @@
 #include "broken_picture.h"
 #include "cecore_backend.h"
 #include "clk_backend.h"
+#include "host_retry.h"
 #include "hsshell.h"
 #include "program_run.h"
 
@@ -369,6 +370,5 @@ int main(int argc, char** argv) {
             enable(0);
         return 0;
     }
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestsRetryingHostStalls(argc, argv);
 }

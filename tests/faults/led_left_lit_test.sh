@@ -3,12 +3,18 @@
 # then.
 set -uo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+source "$ROOT/tests/support/host_retry.sh"
 WARNING="handset: LED left lit after the program ended"
 
 fail() { echo "FAIL: $*"; echo "$out"; exit 1; }
 
-out=$("$ROOT/zorvik.sh" exec fault_matrix_test.exe --leave-lit 2>&1)
-grep -qF "$WARNING" <<<"$out" || fail "no warning for a program that ended with the LED lit"
+for attempt in $(seq 1 "$HOST_RETRY_ATTEMPTS"); do
+  out=$("$ROOT/zorvik.sh" exec fault_matrix_test.exe --leave-lit 2>&1)
+  grep -qF "$WARNING" <<<"$out" && break
+  # A stall that cut the switch-on may have left the LED dark.
+  host_disturbed <(echo "$out") && [ "$attempt" -lt "$HOST_RETRY_ATTEMPTS" ] ||
+    fail "no warning for a program that ended with the LED lit"
+done
 out=$("$ROOT/zorvik.sh" exec fault_matrix_test.exe --leave-off 2>&1)
 grep -qF "$WARNING" <<<"$out" && fail "a warning for a program that switched the LED off"
 echo "handset: warns of an LED left lit, and only then"
