@@ -10,6 +10,8 @@
 #include "../msm_clk/clk_backend.h"
 #include "../msm_clk/fast_clock.h"
 
+#include <algorithm>
+
 // Request codes: device type 0x22, functions 0x300 (high), 0x301 (low), 0x304 (configure).
 static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
 static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
@@ -37,6 +39,8 @@ static ThreadTrack g_tracks[THREAD_TRACKS];
 static volatile LONG g_nTracks;
 static DWORD g_tlsTrack = TLS_OUT_OF_INDEXES;
 static FastClock g_clock;
+// The wire's time stamps, read under the wire's lock.
+static FastCounter g_counter;
 static PFN_CLK_THREAD_PAUSES g_pfnThreadPauses;
 static PFN_HS_DISPATCH_CLOCK g_pfnDispatchClock;
 
@@ -158,12 +162,12 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
     unsigned char kind = dwCode == IOCTL_GIO_CONFIG    ? WIRE_CONFIG
                          : dwCode == IOCTL_GIO_SET_LOW ? WIRE_SET_LOW
                                                        : WIRE_SET_HIGH;
-    // The wire's time stamp lies between these two reads: a stall before it ends this thread's
-    // stretch in the driver, one after it begins the next one in the driver too.
-    unsigned long long effectBegun = FastClockRead(g_clock);
-    LARGE_INTEGER qpc;
-    QueryPerformanceCounter(&qpc);
+    // The wire's time stamp is this reading's: a stall before it ends this thread's stretch in
+    // the driver, one after it begins the next one in the driver too. Derived stamps of different
+    // anchors, or processes, may disagree by a tick: the wire's time never runs backwards.
     unsigned long long effect = FastClockRead(g_clock);
+    LONGLONG qpc = std::max(FastCounterAt(g_counter, effect), h->lastQpc);
+    h->lastQpc = qpc;
     ThreadTrack* track = pin == WIRE_WATCHED_PIN ? Track() : nullptr;
     WireTiming timing{GetCurrentThreadId(), -1, 0, 0, 0, 0, 0};
     if (track && track->known) {
@@ -184,15 +188,15 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
         if (headNs > SWITCH_CHECK_NS && SwitchedByProgram(pauses))
             timing.programDriverNs += headNs;
     }
-    WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0, qpc.QuadPart, timing);
+    WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0, qpc, timing);
     WireUnlock(h);
     if (track) {
-        track->effect = effectBegun;
+        track->effect = effect;
         track->pauses = pauses;
         track->known = true;
         track->returned = FastClockRead(g_clock);
         track->programTailNs = 0;
-        long long tailNs = Ns(track->returned - effectBegun);
+        long long tailNs = Ns(track->returned - effect);
         if (tailNs > SWITCH_CHECK_NS && SwitchedByProgram(pauses))
             track->programTailNs = (unsigned long long)tailNs;
     }
@@ -310,6 +314,7 @@ BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(hModule);
         g_clock = FastClockCalibrate();
+        g_counter = FastCounterStart(g_clock);
         g_tlsTrack = TlsAlloc();
         FindPauses();
     }

@@ -72,3 +72,63 @@ inline FastClock FastClockCalibrate(DWORD calibrateMs = 2) {
     double error = 1.0 / (double)(qpc1 - qpc0) + (double)off / (double)(tsc1 - tsc0);
     return FastClock{true, (unsigned long long)hz, error};
 }
+
+// Performance-counter readings derived from the fast clock, for stamps that must be in the
+// counter's units where a counter read costs too much. Anchored to a counter reading every
+// ANCHOR_US, at the rate measured since the first anchor once that span is long enough to beat
+// the calibration's; between anchors the derived reading is off by the rate's error over that
+// span, nanoseconds. Not thread-safe: its user serializes the reads.
+struct FastCounter {
+    FastClock clock;
+    LONGLONG qpcHz;
+    unsigned long long firstTsc, tsc; // the first and the latest anchor
+    LONGLONG firstQpc, qpc;
+    double qpcPerTick;
+    unsigned long long anchorTicks, rateSpanTicks;
+    // A pair read wider than this had a stall inside it and is no anchor.
+    unsigned long long widestPair;
+};
+
+static constexpr unsigned long long FAST_COUNTER_ANCHOR_US = 250;
+static constexpr unsigned long long FAST_COUNTER_RATE_SPAN_MS = 50;
+
+inline FastCounter FastCounterStart(const FastClock& clock) {
+    FastCounter c{};
+    c.clock = clock;
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    c.qpcHz = f.QuadPart;
+    if (!clock.tsc)
+        return c;
+    unsigned long long half = FastClockPair(&c.tsc, &c.qpc);
+    c.firstTsc = c.tsc;
+    c.firstQpc = c.qpc;
+    c.qpcPerTick = (double)c.qpcHz / (double)clock.hz;
+    c.anchorTicks = clock.hz * FAST_COUNTER_ANCHOR_US / 1000000;
+    c.rateSpanTicks = clock.hz * FAST_COUNTER_RATE_SPAN_MS / 1000;
+    c.widestPair = 6 * half;
+    return c;
+}
+
+// The derived counter reading at `now`, a reading of the counter's fast clock; where that clock
+// is the performance counter itself, `now` is the reading.
+inline LONGLONG FastCounterAt(FastCounter& c, unsigned long long now) {
+    if (!c.clock.tsc)
+        return (LONGLONG)now;
+    if (now - c.tsc >= c.anchorTicks) {
+        unsigned long long before = __rdtsc();
+        LARGE_INTEGER t;
+        QueryPerformanceCounter(&t);
+        unsigned long long after = __rdtsc();
+        if (after - before <= c.widestPair) {
+            c.tsc = before + (after - before) / 2;
+            c.qpc = t.QuadPart;
+            if (c.tsc - c.firstTsc >= c.rateSpanTicks)
+                c.qpcPerTick = (double)(c.qpc - c.firstQpc) / (double)(c.tsc - c.firstTsc);
+        }
+    }
+    // A counter reading lies anywhere within its tick: the anchor's instant is half a tick on.
+    double ticks = (double)(long long)(now - c.tsc) * c.qpcPerTick + 0.5;
+    LONGLONG whole = (LONGLONG)ticks;
+    return c.qpc + (ticks < (double)whole ? whole - 1 : whole);
+}

@@ -21,52 +21,53 @@ static volatile LONGLONG g_calls;
 static PauseEntry g_log[CLK_LOG_SIZE];
 static FastClock g_clock;
 static double g_ticksPerUs;
-static DWORD g_tlsPausedNs = TLS_OUT_OF_INDEXES;
-static DWORD g_tlsAskedNs = TLS_OUT_OF_INDEXES;
-static DWORD g_tlsProgramNs = TLS_OUT_OF_INDEXES;
-static DWORD g_tlsVoluntary = TLS_OUT_OF_INDEXES;
-static DWORD g_tlsInvoluntary = TLS_OUT_OF_INDEXES;
+// Per thread, its pauses so far; one slot, so a pause's end costs a few additions.
+static DWORD g_tlsThread = TLS_OUT_OF_INDEXES;
 // A switch of the thread costs microseconds; an overrun shorter than this had none.
 static constexpr unsigned long long SWITCH_CHECK_NS = 2000;
 static volatile LONGLONG g_stallCall = -1;
 static volatile LONG g_stallUs;
 
-static void AddToThread(DWORD tls, unsigned long long ns) {
-    if (tls == TLS_OUT_OF_INDEXES)
-        return;
-    TlsSetValue(tls, (LPVOID)((ULONG_PTR)TlsGetValue(tls) + (ULONG_PTR)ns));
-}
-
-static ULONG_PTR FromThread(DWORD tls) {
-    return tls == TLS_OUT_OF_INDEXES ? 0 : (ULONG_PTR)TlsGetValue(tls);
+// The calling thread's totals, made at its first pause; freed when the thread ends.
+static ClkThreadPauses* Mine() {
+    if (g_tlsThread == TLS_OUT_OF_INDEXES)
+        return nullptr;
+    ClkThreadPauses* p = static_cast<ClkThreadPauses*>(TlsGetValue(g_tlsThread));
+    if (!p) {
+        p = static_cast<ClkThreadPauses*>(
+            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ClkThreadPauses)));
+        TlsSetValue(g_tlsThread, p);
+    }
+    return p;
 }
 
 // The thread's switches as a pause begins; read inside the wait, so they cost the caller nothing.
-static HostSwitches NoteSwitches() {
+static HostSwitches NoteSwitches(ClkThreadPauses* mine) {
     HostSwitches s{};
-    if (HostThreadSwitches(&s) && g_tlsVoluntary != TLS_OUT_OF_INDEXES &&
-        g_tlsInvoluntary != TLS_OUT_OF_INDEXES) {
-        TlsSetValue(g_tlsVoluntary, (LPVOID)(ULONG_PTR)s.voluntary);
-        TlsSetValue(g_tlsInvoluntary, (LPVOID)(ULONG_PTR)s.involuntary);
+    if (HostThreadSwitches(&s) && mine) {
+        mine->voluntary = s.voluntary;
+        mine->involuntary = s.involuntary;
     }
     return s;
 }
 
 // The pause's account, taken last so that its own cost is inside the pause: an overrun long
 // enough to hide a switch of the thread is the program's when the switch was.
-static void AccountPause(unsigned long long start, unsigned long long spun, unsigned int us,
-                         const HostSwitches& before) {
+static void AccountPause(ClkThreadPauses* mine, unsigned long long start, unsigned long long spun,
+                         unsigned int us, const HostSwitches& before) {
     unsigned long long askedNs = us * 1000ull;
     bool program = false;
     HostSwitches after;
     if (FastClockNs(g_clock, spun - start) > askedNs + SWITCH_CHECK_NS &&
         HostThreadSwitches(&after))
         program = HostSwitchedByProgram(before, after);
+    if (!mine)
+        return;
     unsigned long long pausedNs = FastClockNs(g_clock, FastClockRead(g_clock) - start);
-    AddToThread(g_tlsPausedNs, pausedNs);
-    AddToThread(g_tlsAskedNs, askedNs);
+    mine->pausedNs += pausedNs;
+    mine->askedNs += askedNs;
     if (program && pausedNs > askedNs)
-        AddToThread(g_tlsProgramNs, pausedNs - askedNs);
+        mine->programNs += pausedNs - askedNs;
 }
 
 MSM_CLK_API void clk_pause(unsigned int us) {
@@ -82,12 +83,13 @@ MSM_CLK_API void clk_pause(unsigned int us) {
     e.us = us;
     if (index == g_stallCall)
         ticks += (unsigned long long)(g_stallUs * g_ticksPerUs);
-    HostSwitches before = NoteSwitches();
+    ClkThreadPauses* mine = Mine();
+    HostSwitches before = NoteSwitches(mine);
     unsigned long long now;
     do
         now = FastClockRead(g_clock);
     while (now - start < ticks);
-    AccountPause(start, now, us, before);
+    AccountPause(mine, start, now, us, before);
 }
 
 CLK_BACKEND_API long long ClkBackend_Calls() {
@@ -107,11 +109,10 @@ CLK_BACKEND_API long long ClkBackend_Started(long long index) {
 }
 
 CLK_BACKEND_API void ClkBackend_ThreadPauses(ClkThreadPauses* out) {
-    out->pausedNs = FromThread(g_tlsPausedNs);
-    out->askedNs = FromThread(g_tlsAskedNs);
-    out->programNs = FromThread(g_tlsProgramNs);
-    out->voluntary = (long long)FromThread(g_tlsVoluntary);
-    out->involuntary = (long long)FromThread(g_tlsInvoluntary);
+    ClkThreadPauses* mine = g_tlsThread == TLS_OUT_OF_INDEXES
+                                ? nullptr
+                                : static_cast<ClkThreadPauses*>(TlsGetValue(g_tlsThread));
+    *out = mine ? *mine : ClkThreadPauses{};
 }
 
 CLK_BACKEND_API double ClkBackend_RateError() {
@@ -123,17 +124,15 @@ CLK_BACKEND_API void ClkBackend_StallPause(long long index, unsigned int us) {
     InterlockedExchange64(&g_stallCall, index);
 }
 
-BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
-        DisableThreadLibraryCalls(hModule);
         g_clock = FastClockCalibrate();
         // A pause is lengthened by the calibration's own uncertainty, so it is never short.
         g_ticksPerUs = (double)g_clock.hz / 1e6 * (1 + g_clock.rateError);
-        g_tlsPausedNs = TlsAlloc();
-        g_tlsAskedNs = TlsAlloc();
-        g_tlsProgramNs = TlsAlloc();
-        g_tlsVoluntary = TlsAlloc();
-        g_tlsInvoluntary = TlsAlloc();
+        g_tlsThread = TlsAlloc();
     }
+    if (reason == DLL_THREAD_DETACH && g_tlsThread != TLS_OUT_OF_INDEXES)
+        if (void* mine = TlsGetValue(g_tlsThread))
+            HeapFree(GetProcessHeap(), 0, mine);
     return TRUE;
 }
