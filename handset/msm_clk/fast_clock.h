@@ -106,7 +106,7 @@ inline FastCounter FastCounterStart(const FastClock& clock) {
     c.qpcPerTick = (double)c.qpcHz / (double)clock.hz;
     c.anchorTicks = clock.hz * FAST_COUNTER_ANCHOR_US / 1000000;
     c.rateSpanTicks = clock.hz * FAST_COUNTER_RATE_SPAN_MS / 1000;
-    c.widestPair = 6 * half;
+    c.widestPair = 3 * half;
     return c;
 }
 
