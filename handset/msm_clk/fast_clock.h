@@ -85,12 +85,13 @@ struct FastCounter {
     LONGLONG firstQpc, qpc;
     double qpcPerTick;
     unsigned long long anchorTicks, rateSpanTicks;
-    // A pair read wider than this had a stall inside it and is no anchor.
-    unsigned long long widestPair;
+    // A pair read this tight is an anchor at once; one wider than the stalled bound is none.
+    unsigned long long widestPair, stalledPair;
 };
 
 static constexpr unsigned long long FAST_COUNTER_ANCHOR_US = 250;
 static constexpr unsigned long long FAST_COUNTER_RATE_SPAN_MS = 50;
+static constexpr int FAST_COUNTER_TRIES = 4;
 
 inline FastCounter FastCounterStart(const FastClock& clock) {
     FastCounter c{};
@@ -107,6 +108,7 @@ inline FastCounter FastCounterStart(const FastClock& clock) {
     c.anchorTicks = clock.hz * FAST_COUNTER_ANCHOR_US / 1000000;
     c.rateSpanTicks = clock.hz * FAST_COUNTER_RATE_SPAN_MS / 1000;
     c.widestPair = 3 * half;
+    c.stalledPair = clock.hz / 1000000;
     return c;
 }
 
@@ -116,13 +118,25 @@ inline LONGLONG FastCounterAt(FastCounter& c, unsigned long long now) {
     if (!c.clock.tsc)
         return (LONGLONG)now;
     if (now - c.tsc >= c.anchorTicks) {
-        unsigned long long before = __rdtsc();
-        LARGE_INTEGER t;
-        QueryPerformanceCounter(&t);
-        unsigned long long after = __rdtsc();
-        if (after - before <= c.widestPair) {
-            c.tsc = before + (after - before) / 2;
-            c.qpc = t.QuadPart;
+        // The tightest of a few pair reads: a reference window from load time that a process's
+        // later reads never meet must not leave the anchor to go stale.
+        unsigned long long tightest = ~0ull, tsc = 0;
+        LONGLONG qpc = 0;
+        for (int i = 0; i < FAST_COUNTER_TRIES && tightest > c.widestPair; i++) {
+            unsigned long long before = __rdtsc();
+            LARGE_INTEGER t;
+            QueryPerformanceCounter(&t);
+            unsigned long long after = __rdtsc();
+            if (after - before < tightest) {
+                tightest = after - before;
+                tsc = before + tightest / 2;
+                qpc = t.QuadPart;
+            }
+        }
+        // All of them stalled: the next request tries again.
+        if (tightest <= c.stalledPair) {
+            c.tsc = tsc;
+            c.qpc = qpc;
             if (c.tsc - c.firstTsc >= c.rateSpanTicks)
                 c.qpcPerTick = (double)(c.qpc - c.firstQpc) / (double)(c.tsc - c.firstTsc);
         }
