@@ -35,15 +35,12 @@ static SRWLOCK g_lockDevices = SRWLOCK_INIT;
 static Driver g_drivers[MAX_DRIVERS];
 static OpenDevice g_open[MAX_OPEN];
 
-// Per thread: its latest request's entry into the dispatch, and the exit of the one before.
+// Per thread: its latest request's entry into the dispatch. Its exit is the driver's to read,
+// last, so that the dispatch's way out costs one clock reading, not two.
 static const DWORD g_tlsEntered = TlsAlloc();
-static const DWORD g_tlsLeft = TlsAlloc();
 
-extern "C" __declspec(dllexport) void HsDispatchClock(unsigned long long* entered,
-                                                      unsigned long long* left) {
-    bool ok = g_tlsEntered != TLS_OUT_OF_INDEXES && g_tlsLeft != TLS_OUT_OF_INDEXES;
-    *entered = ok ? (ULONG_PTR)TlsGetValue(g_tlsEntered) : 0;
-    *left = ok ? (ULONG_PTR)TlsGetValue(g_tlsLeft) : 0;
+extern "C" __declspec(dllexport) unsigned long long HsDispatchClock() {
+    return g_tlsEntered != TLS_OUT_OF_INDEXES ? (ULONG_PTR)TlsGetValue(g_tlsEntered) : 0;
 }
 
 static bool IsDeviceName(LPCWSTR name) {
@@ -172,15 +169,12 @@ CECORE_API BOOL WINAPI HsDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, 
         return DeviceIoControl(hDevice, dwIoControlCode, lpInBuf, nInBufSize, lpOutBuf, nOutBufSize,
                                lpBytesReturned, lpOverlapped);
     DWORD actual = 0;
-    bool stamped = g_tlsEntered != TLS_OUT_OF_INDEXES && g_tlsLeft != TLS_OUT_OF_INDEXES;
-    if (stamped)
+    if (g_tlsEntered != TLS_OUT_OF_INDEXES)
         TlsSetValue(g_tlsEntered, (LPVOID)(ULONG_PTR)entered);
     BOOL ok = d->driver->pfnIOControl(d->openContext, dwIoControlCode, (PBYTE)lpInBuf, nInBufSize,
                                       (PBYTE)lpOutBuf, nOutBufSize, &actual);
     if (lpBytesReturned)
         *lpBytesReturned = actual;
-    if (stamped)
-        TlsSetValue(g_tlsLeft, (LPVOID)(ULONG_PTR)__rdtsc());
     return ok;
 }
 

@@ -88,6 +88,8 @@ static long long Ns(unsigned long long ticks) {
     return (long long)FastClockNs(g_clock, ticks);
 }
 
+static unsigned long long g_switchCheckTicks;
+
 static BOOL Fail(DWORD error) {
     SetLastError(error);
     return FALSE;
@@ -125,9 +127,8 @@ static void StallHere(DWORD us) {
 
 extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dwCode, PBYTE pBufIn,
                                                     DWORD dwLenIn, PBYTE, DWORD, PDWORD) {
-    unsigned long long entered = FastClockRead(g_clock), dispatched = 0, left = 0;
-    if (g_pfnDispatchClock)
-        g_pfnDispatchClock(&dispatched, &left);
+    // Without the CE layer's stamp of its entry, the driver's own reading starts its time.
+    unsigned long long entered = g_pfnDispatchClock ? g_pfnDispatchClock() : FastClockRead(g_clock);
     WireHeader* h = WireOpen();
     if (!h || !hOpenContext)
         return Fail(ERROR_INVALID_HANDLE);
@@ -171,12 +172,11 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
     ThreadTrack* track = pin == WIRE_WATCHED_PIN ? Track() : nullptr;
     WireTiming timing{GetCurrentThreadId(), -1, 0, 0, 0, 0, 0};
     if (track && track->known) {
-        // The driver's time runs from the CE layer's entry into its dispatch to its exit, where
-        // the stamps are this request's and the previous one's.
-        if (dispatched > track->effect && dispatched <= entered)
-            entered = dispatched;
-        if (left >= track->returned && left <= entered)
-            track->returned = left;
+        // The driver's time runs from the entry into the dispatch to the driver's last reading.
+        // An entry stamp that is no request's since the previous one (a call that bypassed the
+        // CE layer) leaves this request's head uncounted rather than wrong.
+        if (entered <= track->effect || entered > effect)
+            entered = effect;
         long long headNs = Ns(effect - entered);
         long long tailNs = Ns(track->returned - track->effect);
         timing.sinceNs = Ns(effect - track->effect);
@@ -185,7 +185,7 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
         timing.askedNs = (long long)(pauses.askedNs - track->pauses.askedNs);
         timing.programPauseNs = (long long)(pauses.programNs - track->pauses.programNs);
         timing.programDriverNs = track->programTailNs;
-        if (headNs > SWITCH_CHECK_NS && SwitchedByProgram(pauses))
+        if (effect - entered > g_switchCheckTicks && SwitchedByProgram(pauses))
             timing.programDriverNs += headNs;
     }
     WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0, qpc, timing);
@@ -194,11 +194,12 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
         track->effect = effect;
         track->pauses = pauses;
         track->known = true;
-        track->returned = FastClockRead(g_clock);
         track->programTailNs = 0;
-        long long tailNs = Ns(track->returned - effect);
-        if (tailNs > SWITCH_CHECK_NS && SwitchedByProgram(pauses))
-            track->programTailNs = (unsigned long long)tailNs;
+        // The last reading: what follows it until the caller's next request is the caller's.
+        unsigned long long returned = FastClockRead(g_clock);
+        track->returned = returned;
+        if (returned - effect > g_switchCheckTicks && SwitchedByProgram(pauses))
+            track->programTailNs = (unsigned long long)Ns(returned - effect);
     }
     return TRUE;
 }
@@ -315,6 +316,7 @@ BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID reserved) {
         DisableThreadLibraryCalls(hModule);
         g_clock = FastClockCalibrate();
         g_counter = FastCounterStart(g_clock);
+        g_switchCheckTicks = (unsigned long long)(SWITCH_CHECK_NS / g_clock.nsPerTick);
         g_tlsTrack = TlsAlloc();
         FindPauses();
     }

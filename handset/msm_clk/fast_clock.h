@@ -14,6 +14,8 @@ struct FastClock {
     unsigned long long hz;
     // How far the measured rate may lie from the performance counter's, as a fraction.
     double rateError = 0;
+    // 1e9 / hz: a conversion on the pulse path multiplies rather than divides.
+    double nsPerTick = 0;
 };
 
 inline unsigned long long FastClockRead(const FastClock& c) {
@@ -25,7 +27,11 @@ inline unsigned long long FastClockRead(const FastClock& c) {
 }
 
 inline unsigned long long FastClockNs(const FastClock& c, unsigned long long ticks) {
-    return (unsigned long long)((double)ticks * 1e9 / (double)c.hz);
+    return (unsigned long long)((double)ticks * c.nsPerTick);
+}
+
+inline FastClock FastClockOf(bool tsc, unsigned long long hz, double rateError = 0) {
+    return FastClock{tsc, hz, rateError, 1e9 / (double)hz};
 }
 
 // A time-stamp counter reading taken together with a performance counter reading: of several
@@ -55,7 +61,7 @@ inline FastClock FastClockCalibrate(DWORD calibrateMs = 2) {
     unsigned a, b, c, d;
     bool invariant = __get_cpuid(0x80000007, &a, &b, &c, &d) && (d & (1u << 8));
     if (!invariant)
-        return FastClock{false, (unsigned long long)f.QuadPart};
+        return FastClockOf(false, (unsigned long long)f.QuadPart);
     unsigned long long tsc0 = 0, tsc1 = 0;
     LONGLONG qpc0 = 0, qpc1 = 0;
     unsigned long long off = FastClockPair(&tsc0, &qpc0);
@@ -65,12 +71,12 @@ inline FastClock FastClockCalibrate(DWORD calibrateMs = 2) {
     while (now.QuadPart - qpc0 < f.QuadPart * (LONGLONG)calibrateMs / 1000);
     off += FastClockPair(&tsc1, &qpc1);
     if (tsc1 <= tsc0 + off || qpc1 <= qpc0 + 1)
-        return FastClock{false, (unsigned long long)f.QuadPart};
+        return FastClockOf(false, (unsigned long long)f.QuadPart);
     double hz = (double)(tsc1 - tsc0) * (double)f.QuadPart / (double)(qpc1 - qpc0);
     // Each performance counter reading is truncated to its tick, so the span is known to one
     // tick; each time-stamp reading to half its pair's window.
     double error = 1.0 / (double)(qpc1 - qpc0) + (double)off / (double)(tsc1 - tsc0);
-    return FastClock{true, (unsigned long long)hz, error};
+    return FastClockOf(true, (unsigned long long)hz, error);
 }
 
 // Performance-counter readings derived from the fast clock, for stamps that must be in the

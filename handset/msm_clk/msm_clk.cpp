@@ -21,60 +21,44 @@ static volatile LONGLONG g_calls;
 static PauseEntry g_log[CLK_LOG_SIZE];
 static FastClock g_clock;
 static double g_ticksPerUs;
-// Per thread, its pauses so far; one slot, so a pause's end costs a few additions.
-static DWORD g_tlsThread = TLS_OUT_OF_INDEXES;
 // A switch of the thread costs microseconds; an overrun shorter than this had none.
 static constexpr unsigned long long SWITCH_CHECK_NS = 2000;
+static unsigned long long g_switchCheckTicks;
 static volatile LONGLONG g_stallCall = -1;
 static volatile LONG g_stallUs;
 
-// The calling thread's totals, made at its first pause; freed when the thread ends.
-static ClkThreadPauses* Mine() {
+// Per thread, one slot: its pauses' totals, and its latest pause by its clock readings. That
+// pause is added to the totals as the next one begins, inside its wait, so the end of a pause
+// costs its caller one store after the clock reading that ends it.
+struct ThreadPauses {
+    ClkThreadPauses totals;
+    unsigned long long start, end; // the latest pause, not yet in the totals; equal when none
+};
+static DWORD g_tlsThread = TLS_OUT_OF_INDEXES;
+
+// The calling thread's slot, made at its first pause; freed when the thread ends.
+static ThreadPauses* Mine() {
     if (g_tlsThread == TLS_OUT_OF_INDEXES)
         return nullptr;
-    ClkThreadPauses* p = static_cast<ClkThreadPauses*>(TlsGetValue(g_tlsThread));
+    ThreadPauses* p = static_cast<ThreadPauses*>(TlsGetValue(g_tlsThread));
     if (!p) {
-        p = static_cast<ClkThreadPauses*>(
-            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ClkThreadPauses)));
+        p = static_cast<ThreadPauses*>(
+            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ThreadPauses)));
         TlsSetValue(g_tlsThread, p);
     }
     return p;
 }
 
-// The thread's switches as a pause begins; read inside the wait, so they cost the caller nothing.
-static HostSwitches NoteSwitches(ClkThreadPauses* mine) {
-    HostSwitches s{};
-    if (HostThreadSwitches(&s) && mine) {
-        mine->voluntary = s.voluntary;
-        mine->involuntary = s.involuntary;
-    }
-    return s;
-}
-
-// The pause's account, taken last so that its own cost is inside the pause: an overrun long
-// enough to hide a switch of the thread is the program's when the switch was.
-static void AccountPause(ClkThreadPauses* mine, unsigned long long start, unsigned long long spun,
-                         unsigned int us, const HostSwitches& before) {
-    unsigned long long askedNs = us * 1000ull;
-    bool program = false;
-    HostSwitches after;
-    if (FastClockNs(g_clock, spun - start) > askedNs + SWITCH_CHECK_NS &&
-        HostThreadSwitches(&after))
-        program = HostSwitchedByProgram(before, after);
-    if (!mine)
-        return;
-    unsigned long long pausedNs = FastClockNs(g_clock, FastClockRead(g_clock) - start);
-    mine->pausedNs += pausedNs;
-    mine->askedNs += askedNs;
-    if (program && pausedNs > askedNs)
-        mine->programNs += pausedNs - askedNs;
+static unsigned long long LatestNs(const ThreadPauses& p) {
+    return FastClockNs(g_clock, p.end - p.start);
 }
 
 MSM_CLK_API void clk_pause(unsigned int us) {
     unsigned long long start = FastClockRead(g_clock);
     // One tick more, since the start reading may lie anywhere within its tick.
     unsigned long long ticks = (unsigned long long)(us * g_ticksPerUs) + 1;
-    // The log's reading falls inside the pause, so it costs the caller nothing.
+    unsigned long long switchTicks = ticks + g_switchCheckTicks;
+    // Everything up to the wait falls inside the pause, so it costs the caller nothing.
     LARGE_INTEGER qpc;
     QueryPerformanceCounter(&qpc);
     LONGLONG index = InterlockedIncrement64(&g_calls) - 1;
@@ -83,13 +67,35 @@ MSM_CLK_API void clk_pause(unsigned int us) {
     e.us = us;
     if (index == g_stallCall)
         ticks += (unsigned long long)(g_stallUs * g_ticksPerUs);
-    ClkThreadPauses* mine = Mine();
-    HostSwitches before = NoteSwitches(mine);
+    ThreadPauses* mine = Mine();
+    HostSwitches before{};
+    if (mine) {
+        mine->totals.pausedNs += LatestNs(*mine);
+        mine->totals.askedNs += us * 1000ull;
+        mine->start = mine->end = start;
+        // The thread's switches as the pause begins.
+        if (HostThreadSwitches(&before)) {
+            mine->totals.voluntary = before.voluntary;
+            mine->totals.involuntary = before.involuntary;
+        }
+    }
     unsigned long long now;
     do
         now = FastClockRead(g_clock);
     while (now - start < ticks);
-    AccountPause(mine, start, now, us, before);
+    if (!mine)
+        return;
+    // An overrun long enough to hide a switch of the thread is the program's when the switch
+    // was; the check's own cost is inside the pause.
+    if (now - start > switchTicks) {
+        HostSwitches after;
+        bool program = HostThreadSwitches(&after) && HostSwitchedByProgram(before, after);
+        now = FastClockRead(g_clock);
+        unsigned long long pausedNs = FastClockNs(g_clock, now - start);
+        if (program && pausedNs > us * 1000ull)
+            mine->totals.programNs += pausedNs - us * 1000ull;
+    }
+    mine->end = now;
 }
 
 CLK_BACKEND_API long long ClkBackend_Calls() {
@@ -109,10 +115,12 @@ CLK_BACKEND_API long long ClkBackend_Started(long long index) {
 }
 
 CLK_BACKEND_API void ClkBackend_ThreadPauses(ClkThreadPauses* out) {
-    ClkThreadPauses* mine = g_tlsThread == TLS_OUT_OF_INDEXES
-                                ? nullptr
-                                : static_cast<ClkThreadPauses*>(TlsGetValue(g_tlsThread));
-    *out = mine ? *mine : ClkThreadPauses{};
+    ThreadPauses* mine = g_tlsThread == TLS_OUT_OF_INDEXES
+                             ? nullptr
+                             : static_cast<ThreadPauses*>(TlsGetValue(g_tlsThread));
+    *out = mine ? mine->totals : ClkThreadPauses{};
+    if (mine)
+        out->pausedNs += LatestNs(*mine);
 }
 
 CLK_BACKEND_API double ClkBackend_RateError() {
@@ -129,6 +137,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
         g_clock = FastClockCalibrate();
         // A pause is lengthened by the calibration's own uncertainty, so it is never short.
         g_ticksPerUs = (double)g_clock.hz / 1e6 * (1 + g_clock.rateError);
+        g_switchCheckTicks = (unsigned long long)(SWITCH_CHECK_NS / g_clock.nsPerTick);
         g_tlsThread = TlsAlloc();
     }
     if (reason == DLL_THREAD_DETACH && g_tlsThread != TLS_OUT_OF_INDEXES)
