@@ -137,8 +137,11 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
                                                                                   : 0;
     if (!words || !pBufIn || dwLenIn != words * 4)
         return Fail(ERROR_INVALID_PARAMETER);
-    DWORD buf[2];
-    memcpy(buf, pBufIn, words * 4);
+    // Word by word: a copy of a length known only at run time is a call into the C library.
+    DWORD buf[2] = {};
+    memcpy(&buf[0], pBufIn, 4);
+    if (words == 2)
+        memcpy(&buf[1], pBufIn + 4, 4);
     DWORD pin = buf[0];
     if (pin >= WIRE_PIN_COUNT)
         return Fail(ERROR_INVALID_PARAMETER);

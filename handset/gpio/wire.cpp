@@ -93,8 +93,12 @@ static void Acquired(WireHeader* h) {
         InterlockedIncrement(&h->seq);
 }
 
+static LONG g_self;
+
 void WireLock(WireHeader* h) {
-    LONG self = (LONG)GetCurrentProcessId();
+    if (!g_self)
+        g_self = (LONG)GetCurrentProcessId();
+    LONG self = g_self;
     DWORD start = 0;
     for (unsigned spins = 1;; spins++) {
         LONG holder = InterlockedCompareExchange(&h->lock, self, 0);
