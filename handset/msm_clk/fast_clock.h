@@ -82,8 +82,10 @@ inline FastClock FastClockCalibrate(DWORD calibrateMs = 2) {
 // Performance-counter readings derived from the fast clock, for stamps that must be in the
 // counter's units where a counter read costs too much. Anchored to a counter reading every
 // ANCHOR_US, at the rate measured since the first anchor once that span is long enough to beat
-// the calibration's; between anchors the derived reading is off by the rate's error over that
-// span, nanoseconds. Not thread-safe: its user serializes the reads.
+// the calibration's, and from then on every SETTLED_ANCHOR_US (a rate measured over 50 ms is
+// off by a few parts in a million: nanoseconds over a millisecond). Between anchors the derived
+// reading is off by the rate's error over that span. Not thread-safe: its user serializes the
+// reads.
 struct FastCounter {
     FastClock clock;
     LONGLONG qpcHz;
@@ -96,6 +98,7 @@ struct FastCounter {
 };
 
 static constexpr unsigned long long FAST_COUNTER_ANCHOR_US = 250;
+static constexpr unsigned long long FAST_COUNTER_SETTLED_ANCHOR_US = 1000;
 static constexpr unsigned long long FAST_COUNTER_RATE_SPAN_MS = 50;
 static constexpr int FAST_COUNTER_TRIES = 4;
 
@@ -143,8 +146,10 @@ inline LONGLONG FastCounterAt(FastCounter& c, unsigned long long now) {
         if (tightest <= c.stalledPair) {
             c.tsc = tsc;
             c.qpc = qpc;
-            if (c.tsc - c.firstTsc >= c.rateSpanTicks)
+            if (c.tsc - c.firstTsc >= c.rateSpanTicks) {
                 c.qpcPerTick = (double)(c.qpc - c.firstQpc) / (double)(c.tsc - c.firstTsc);
+                c.anchorTicks = c.clock.hz * FAST_COUNTER_SETTLED_ANCHOR_US / 1000000;
+            }
         }
     }
     // A counter reading lies anywhere within its tick: the anchor's instant is half a tick on.

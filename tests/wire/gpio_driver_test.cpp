@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cecore.h"
+#include "fast_clock.h"
 #include "wire_reader.h"
 
 #include <vector>
@@ -108,6 +109,41 @@ TEST_F(GpioDriver, EachTimeStampIsThePerformanceCounterDuringItsRequest) {
         EXPECT_GE(ev[i].qpc, before[i] - SLACK_TICKS);
         EXPECT_LE(ev[i].qpc, after[i] + SLACK_TICKS);
     }
+}
+
+// The derivation behind those stamps, given the faults re-anchoring exists for: a calibrated rate
+// off by a part in ten thousand, and a load-time counter read tighter than any later one. Every
+// derived reading must still be what the counter read around it, to its tick, through the first
+// anchors and on after the rate has been measured over its span.
+TEST(WireStamps, DerivedReadingsStayOnThePerformanceCounterThoughCalibrationAndLoadReadMislead) {
+    static constexpr double RATE_ERROR = 1e-4;
+    static constexpr LONGLONG SLACK_TICKS = 1;
+    static constexpr double RUN_MS = 150;
+    FastClock clock = FastClockCalibrate();
+    if (!clock.tsc)
+        GTEST_SKIP() << "no constant-rate time-stamp counter: the stamps are the counter's own";
+    FastCounter counter = FastCounterStart(clock);
+    counter.qpcPerTick *= 1 + RATE_ERROR;
+    counter.widestPair = 0;
+    LARGE_INTEGER f, a, b;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&a);
+    const LONGLONG start = a.QuadPart, until = start + (LONGLONG)(RUN_MS * f.QuadPart / 1e3);
+    long long readings = 0, mismatches = 0;
+    std::string first;
+    do {
+        QueryPerformanceCounter(&a);
+        LONGLONG derived = FastCounterAt(counter, __rdtsc());
+        QueryPerformanceCounter(&b);
+        readings++;
+        if (derived >= a.QuadPart - SLACK_TICKS && derived <= b.QuadPart + SLACK_TICKS)
+            continue;
+        if (!mismatches++)
+            first = testing::PrintToString(derived) + " outside " +
+                    testing::PrintToString(a.QuadPart) + ".." + testing::PrintToString(b.QuadPart) +
+                    " at " + std::to_string((a.QuadPart - start) * 1000 / f.QuadPart) + " ms";
+    } while (b.QuadPart < until);
+    EXPECT_EQ(mismatches, 0) << "of " << readings << " derived readings; the first: " << first;
 }
 
 // A holder the host preempted for longer than a request would ever take is still alive: a
