@@ -43,6 +43,21 @@ extern "C" __declspec(dllexport) unsigned long long HsDispatchClock() {
     return g_tlsEntered != TLS_OUT_OF_INDEXES ? (ULONG_PTR)TlsGetValue(g_tlsEntered) : 0;
 }
 
+static volatile LONG g_dispatchStallUs;
+
+CECORE_API void HsBackend_StallDispatch(DWORD us) {
+    InterlockedExchange(&g_dispatchStallUs, (LONG)us);
+}
+
+static void StallDispatch(LONG us) {
+    LARGE_INTEGER f, start, now;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&start);
+    do
+        QueryPerformanceCounter(&now);
+    while ((now.QuadPart - start.QuadPart) * 1000000 < us * f.QuadPart);
+}
+
 static bool IsDeviceName(LPCWSTR name) {
     return name && iswalpha(name[0]) && iswalpha(name[1]) && iswalpha(name[2]) &&
            iswdigit(name[3]) && name[4] == L':' && name[5] == 0;
@@ -168,6 +183,8 @@ CECORE_API BOOL WINAPI HsDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, 
     if (!d)
         return DeviceIoControl(hDevice, dwIoControlCode, lpInBuf, nInBufSize, lpOutBuf, nOutBufSize,
                                lpBytesReturned, lpOverlapped);
+    if (g_dispatchStallUs)
+        StallDispatch(InterlockedExchange(&g_dispatchStallUs, 0));
     DWORD actual = 0;
     if (g_tlsEntered != TLS_OUT_OF_INDEXES)
         TlsSetValue(g_tlsEntered, (LPVOID)(ULONG_PTR)entered);

@@ -119,6 +119,9 @@ extern "C" __declspec(dllexport) BOOL GIO_Close(DWORD hOpenContext) {
     return hOpenContext != 0;
 }
 
+static LONGLONG g_stallAfterEvent = -1;
+static DWORD g_stallAfterUs;
+
 static void StallHere(DWORD us) {
     unsigned long long start = FastClockRead(g_clock);
     while (Ns(FastClockRead(g_clock) - start) < (long long)us * 1000)
@@ -191,8 +194,13 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
         if (effect - entered > g_switchCheckTicks && SwitchedByProgram(pauses))
             timing.programDriverNs += headNs;
     }
+    LONGLONG index = h->eventCount;
     WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0, qpc, timing);
     WireUnlock(h);
+    if (index == g_stallAfterEvent) {
+        g_stallAfterEvent = -1;
+        StallHere(g_stallAfterUs);
+    }
     if (track) {
         track->effect = effect;
         track->pauses = pauses;
@@ -303,6 +311,11 @@ GPIO_BACKEND_API void GpioBackend_StallRequest(LONGLONG index, DWORD us) {
         return;
     InterlockedExchange(&h->stallUs, (LONG)us);
     InterlockedExchange64(&h->stallEvent, index);
+}
+
+GPIO_BACKEND_API void GpioBackend_StallAfterRequest(LONGLONG index, DWORD us) {
+    g_stallAfterUs = us;
+    g_stallAfterEvent = index;
 }
 
 GPIO_BACKEND_API void GpioBackend_HoldLock(DWORD ms) {
