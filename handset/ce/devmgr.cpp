@@ -43,6 +43,7 @@ extern "C" __declspec(dllexport) unsigned long long HsDispatchClock() {
     return g_tlsEntered != TLS_OUT_OF_INDEXES ? (ULONG_PTR)TlsGetValue(g_tlsEntered) : 0;
 }
 
+// A host stall for the next request's dispatch to play, as tests ask.
 static volatile LONG g_dispatchStallUs;
 
 CECORE_API void HsBackend_StallDispatch(DWORD us) {

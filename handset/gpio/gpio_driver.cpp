@@ -119,6 +119,7 @@ extern "C" __declspec(dllexport) BOOL GIO_Close(DWORD hOpenContext) {
     return hOpenContext != 0;
 }
 
+// A host stall for one request to play after it took effect, as tests ask.
 static LONGLONG g_stallAfterEvent = -1;
 static DWORD g_stallAfterUs;
 
