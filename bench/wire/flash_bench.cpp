@@ -4,6 +4,10 @@
 #include "wire_figures.h"
 #include "wire_reader.h"
 
+#include "cecore.h"
+#include "fast_clock.h"
+#include "msm_clk.h"
+
 static constexpr int DEFAULT_ROUNDS = 200;
 static constexpr DWORD IDLE_MS = 10000;
 static constexpr double GAP_SHOWN_US = 50;
@@ -22,13 +26,18 @@ static void Row(const char* what, double median, double minimum) {
 // Where a call's time beyond its waits went, summed over the requests inside it (the first one's
 // time since the previous call left out): inside the driver, pauses past what they were asked,
 // the caller's own code between requests; the rest lies before the first request and after the
-// last (the priority frame, the trace lines, the line set-up).
+// last (the priority frame, the trace lines, the line set-up), each less the waits there.
 struct CallSplit {
-    std::vector<double> beyond, driver, pauseOver, caller;
+    std::vector<double> beyond, driver, pauseOver, caller, before, after;
 };
 
-static void SplitCalls(const std::vector<LONGLONG>& calls, const std::vector<double>& durations,
-                       const std::vector<double>& minimums, bool (*pick)(size_t), CallSplit& out) {
+// Waits before a call's first request (a degree code's first pulse) and after its last (the hold).
+static constexpr double FIRST_PULSE_US = 2, LAST_HOLD_US = 500;
+
+static void SplitCalls(const std::vector<LONGLONG>& calls, const std::vector<double>& starts,
+                       const std::vector<double>& durations, const std::vector<double>& minimums,
+                       bool (*pick)(size_t), double firstWaitUs, CallSplit& out) {
+    double usPerTick = 1e6 / (double)GpioBackend_QpcFrequency();
     LONGLONG last = GpioBackend_EventCount();
     std::vector<WireEvent> ev((size_t)std::max<LONGLONG>(last - calls[0], 0));
     ev.resize((size_t)GpioBackend_GetEvents(calls[0], ev.data(), (LONGLONG)ev.size()));
@@ -45,6 +54,10 @@ static void SplitCalls(const std::vector<LONGLONG>& calls, const std::vector<dou
             pauseOver += (t.pauseNs - t.askedNs) / 1e3;
             caller += (t.sinceNs - t.driverNs - t.pauseNs) / 1e3;
         }
+        double firstUs = ev[(size_t)(calls[k] - calls[0])].qpc * usPerTick;
+        double lastUs = ev[(size_t)(end - 1 - calls[0])].qpc * usPerTick;
+        out.before.push_back(firstUs - starts[k] - firstWaitUs);
+        out.after.push_back(starts[k] + durations[k] - lastUs - LAST_HOLD_US);
         out.beyond.push_back(durations[k] - minimums[k]);
         out.driver.push_back(driver);
         out.pauseOver.push_back(pauseOver);
@@ -56,8 +69,55 @@ static void SplitRow(const char* what, const CallSplit& s) {
     double beyond = Percentile(s.beyond, 0.5), driver = Percentile(s.driver, 0.5);
     double pauseOver = Percentile(s.pauseOver, 0.5), caller = Percentile(s.caller, 0.5);
     printf("%-34s beyond its waits %5.1f us: driver %5.1f, pauses past asked %4.1f, caller %4.1f,"
-           " outside the requests %4.1f (medians)\n",
-           what, beyond, driver, pauseOver, caller, beyond - driver - pauseOver - caller);
+           " outside the requests %4.1f: before the first %4.1f, after the last %4.1f (medians)\n",
+           what, beyond, driver, pauseOver, caller, beyond - driver - pauseOver - caller,
+           Percentile(s.before, 0.5), Percentile(s.after, 0.5));
+}
+
+// One request through the CE layer into the driver, on the chip's line (chip model and account)
+// and on a pin without them, and a 2 us pause past what it was asked, timed on the processor's
+// clock at real-time priority: where the calls' time beyond their waits comes from, a request at
+// a time.
+static void RequestCosts() {
+    static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
+    static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
+    static constexpr DWORD IOCTL_GIO_CONFIG = 0x00220C10;
+    static constexpr int REQUESTS = 20000, REST_EVERY = 2000;
+    static constexpr DWORD REST_MS = 20;
+    static constexpr unsigned PAUSE_US = 2;
+    FastClock clock = FastClockCalibrate();
+    HANDLE h = HsCreateFileW(L"GIO1:", 0, 0, NULL, 0, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    bool realTime = HostSetScheduler(HOST_SCHED_FIFO);
+    double requestNs[2] = {}, pauseOverNs = 0;
+    const DWORD pins[2] = {WIRE_WATCHED_PIN, 40};
+    for (int p = 0; p < 2; p++) {
+        DWORD config[2] = {pins[p], 0x9000}, pin = pins[p];
+        HsDeviceIoControl(h, IOCTL_GIO_CONFIG, config, sizeof config, NULL, 0, NULL, NULL);
+        std::vector<double> request, pause;
+        for (int i = 0; i < REQUESTS; i++) {
+            unsigned long long a = __rdtsc();
+            clk_pause(PAUSE_US);
+            unsigned long long b = __rdtsc();
+            HsDeviceIoControl(h, i % 2 ? IOCTL_GIO_SET_HIGH : IOCTL_GIO_SET_LOW, &pin, sizeof pin,
+                              NULL, 0, NULL, NULL);
+            unsigned long long c = __rdtsc();
+            pause.push_back((double)FastClockNs(clock, b - a) - PAUSE_US * 1e3);
+            request.push_back((double)FastClockNs(clock, c - b));
+            if (i % REST_EVERY == REST_EVERY - 1)
+                Sleep(REST_MS);
+        }
+        requestNs[p] = Percentile(request, 0.5);
+        if (p == 0)
+            pauseOverNs = Percentile(pause, 0.5);
+    }
+    HostSetScheduler(HOST_SCHED_OTHER);
+    HsCloseHandle(h);
+    printf("%-34s on GPIO %u %5.0f ns, on GPIO %lu %5.0f ns; clk_pause(%u) past asked %3.0f ns"
+           " (medians, each with a clock reading)%s\n",
+           "one request", WIRE_WATCHED_PIN, requestNs[0], pins[1], requestNs[1], PAUSE_US,
+           pauseOverNs, realTime ? "" : ", not real-time");
 }
 
 static void Widths(const char* what, const std::vector<double>& v) {
@@ -79,7 +139,7 @@ int main(int argc, char** argv) {
     WireMark mark = MarkWire();
     std::vector<double> on, d119, d159, d239, frame;
     std::vector<LONGLONG> calls;
-    std::vector<double> durations, minimums; // per entry of `calls`
+    std::vector<double> starts, durations, minimums; // per entry of `calls`
     // The waits alone: 500 us a train's hold, 4 us a pulse.
     const struct {
         unsigned code;
@@ -95,6 +155,7 @@ int main(int argc, char** argv) {
             frame.push_back(NowUs() - t);
             calls.push_back(GpioBackend_EventCount());
             t = NowUs();
+            starts.push_back(t);
             enable(3);
             on.push_back(NowUs() - t);
             durations.push_back(on.back());
@@ -102,6 +163,7 @@ int main(int argc, char** argv) {
             for (auto& c : codes) {
                 calls.push_back(GpioBackend_EventCount());
                 t = NowUs();
+                starts.push_back(t);
                 degree(c.code);
                 c.v->push_back(NowUs() - t);
                 durations.push_back(c.v->back());
@@ -132,9 +194,10 @@ int main(int argc, char** argv) {
     }
     CallSplit enableSplit, degreeSplit;
     SplitCalls(
-        calls, durations, minimums, [](size_t k) { return k % 4 == 0; }, enableSplit);
+        calls, starts, durations, minimums, [](size_t k) { return k % 4 == 0; }, 0, enableSplit);
     SplitCalls(
-        calls, durations, minimums, [](size_t k) { return k % 4 != 0; }, degreeSplit);
+        calls, starts, durations, minimums, [](size_t k) { return k % 4 != 0; }, FIRST_PULSE_US,
+        degreeSplit);
     SplitRow("EnableFlashLight(3)", enableSplit);
     SplitRow("SetFlashLightDegree (all three)", degreeSplit);
     printf("%-34s median %9.1f us   (priority frame and trace lines, no line work)\n",
@@ -144,6 +207,7 @@ int main(int argc, char** argv) {
     PrintGapsByCause(gaps);
     PrintNativeStalls(native);
     PrintViolations(4LL * rounds, native, highUs);
+    RequestCosts();
 
     FILETIME c0, e0, k0, u0, c1, e1, k1, u1;
     GetProcessTimes(GetCurrentProcess(), &c0, &e0, &k0, &u0);

@@ -21,6 +21,10 @@ enum HsFault {
 CECORE_API void HsBackend_SetFaults(LONG faults);
 CECORE_API LONG HsBackend_Faults();
 
+// The calling process's next request to a stream device spins `us` inside the dispatch, after
+// its entry and before the driver, as a host stall there would.
+CECORE_API void HsBackend_StallDispatch(DWORD us);
+
 // SetForegroundWindow calls of every program on the handset since the first of them, or the first
 // caller of this, loaded cecore.dll; with the handle value the latest was given, low bit and all.
 CECORE_API LONG HsBackend_ForegroundRequests(ULONG_PTR* pLastGiven);

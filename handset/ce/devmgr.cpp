@@ -35,15 +35,28 @@ static SRWLOCK g_lockDevices = SRWLOCK_INIT;
 static Driver g_drivers[MAX_DRIVERS];
 static OpenDevice g_open[MAX_OPEN];
 
-// Per thread: its latest request's entry into the dispatch, and the exit of the one before.
+// Per thread: its latest request's entry into the dispatch. Its exit is the driver's to read,
+// last, so that the dispatch's way out costs one clock reading, not two.
 static const DWORD g_tlsEntered = TlsAlloc();
-static const DWORD g_tlsLeft = TlsAlloc();
 
-extern "C" __declspec(dllexport) void HsDispatchClock(unsigned long long* entered,
-                                                      unsigned long long* left) {
-    bool ok = g_tlsEntered != TLS_OUT_OF_INDEXES && g_tlsLeft != TLS_OUT_OF_INDEXES;
-    *entered = ok ? (ULONG_PTR)TlsGetValue(g_tlsEntered) : 0;
-    *left = ok ? (ULONG_PTR)TlsGetValue(g_tlsLeft) : 0;
+extern "C" __declspec(dllexport) unsigned long long HsDispatchClock() {
+    return g_tlsEntered != TLS_OUT_OF_INDEXES ? (ULONG_PTR)TlsGetValue(g_tlsEntered) : 0;
+}
+
+// A host stall for the next request's dispatch to play, as tests ask.
+static volatile LONG g_dispatchStallUs;
+
+CECORE_API void HsBackend_StallDispatch(DWORD us) {
+    InterlockedExchange(&g_dispatchStallUs, (LONG)us);
+}
+
+static void StallDispatch(LONG us) {
+    LARGE_INTEGER f, start, now;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&start);
+    do
+        QueryPerformanceCounter(&now);
+    while ((now.QuadPart - start.QuadPart) * 1000000 < us * f.QuadPart);
 }
 
 static bool IsDeviceName(LPCWSTR name) {
@@ -171,16 +184,15 @@ CECORE_API BOOL WINAPI HsDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, 
     if (!d)
         return DeviceIoControl(hDevice, dwIoControlCode, lpInBuf, nInBufSize, lpOutBuf, nOutBufSize,
                                lpBytesReturned, lpOverlapped);
+    if (g_dispatchStallUs)
+        StallDispatch(InterlockedExchange(&g_dispatchStallUs, 0));
     DWORD actual = 0;
-    bool stamped = g_tlsEntered != TLS_OUT_OF_INDEXES && g_tlsLeft != TLS_OUT_OF_INDEXES;
-    if (stamped)
+    if (g_tlsEntered != TLS_OUT_OF_INDEXES)
         TlsSetValue(g_tlsEntered, (LPVOID)(ULONG_PTR)entered);
     BOOL ok = d->driver->pfnIOControl(d->openContext, dwIoControlCode, (PBYTE)lpInBuf, nInBufSize,
                                       (PBYTE)lpOutBuf, nOutBufSize, &actual);
     if (lpBytesReturned)
         *lpBytesReturned = actual;
-    if (stamped)
-        TlsSetValue(g_tlsLeft, (LPVOID)(ULONG_PTR)__rdtsc());
     return ok;
 }
 

@@ -35,5 +35,8 @@ GPIO_BACKEND_API void GpioBackend_Account(ChipModel* chip, WireAccount* account)
 // The request that will be recorded as event `index` spins `us` inside the driver before it
 // takes effect, as a host stall there would; one at a time.
 GPIO_BACKEND_API void GpioBackend_StallRequest(LONGLONG index, DWORD us);
+// The request recorded as event `index` spins `us` inside the driver after it took effect and
+// left the writers' lock; one at a time, in the calling process.
+GPIO_BACKEND_API void GpioBackend_StallAfterRequest(LONGLONG index, DWORD us);
 // Holds the writers' lock for `ms`, as a writer the host preempted would.
 GPIO_BACKEND_API void GpioBackend_HoldLock(DWORD ms);

@@ -10,6 +10,8 @@
 #include "../msm_clk/clk_backend.h"
 #include "../msm_clk/fast_clock.h"
 
+#include <algorithm>
+
 // Request codes: device type 0x22, functions 0x300 (high), 0x301 (low), 0x304 (configure).
 static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
 static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
@@ -37,6 +39,8 @@ static ThreadTrack g_tracks[THREAD_TRACKS];
 static volatile LONG g_nTracks;
 static DWORD g_tlsTrack = TLS_OUT_OF_INDEXES;
 static FastClock g_clock;
+// The wire's time stamps, read under the wire's lock.
+static FastCounter g_counter;
 static PFN_CLK_THREAD_PAUSES g_pfnThreadPauses;
 static PFN_HS_DISPATCH_CLOCK g_pfnDispatchClock;
 
@@ -84,6 +88,8 @@ static long long Ns(unsigned long long ticks) {
     return (long long)FastClockNs(g_clock, ticks);
 }
 
+static unsigned long long g_switchCheckTicks;
+
 static BOOL Fail(DWORD error) {
     SetLastError(error);
     return FALSE;
@@ -113,6 +119,10 @@ extern "C" __declspec(dllexport) BOOL GIO_Close(DWORD hOpenContext) {
     return hOpenContext != 0;
 }
 
+// A host stall for one request to play after it took effect, as tests ask.
+static LONGLONG g_stallAfterEvent = -1;
+static DWORD g_stallAfterUs;
+
 static void StallHere(DWORD us) {
     unsigned long long start = FastClockRead(g_clock);
     while (Ns(FastClockRead(g_clock) - start) < (long long)us * 1000)
@@ -121,9 +131,8 @@ static void StallHere(DWORD us) {
 
 extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dwCode, PBYTE pBufIn,
                                                     DWORD dwLenIn, PBYTE, DWORD, PDWORD) {
-    unsigned long long entered = FastClockRead(g_clock), dispatched = 0, left = 0;
-    if (g_pfnDispatchClock)
-        g_pfnDispatchClock(&dispatched, &left);
+    // Without the CE layer's stamp of its entry, the driver's own reading starts its time.
+    unsigned long long entered = g_pfnDispatchClock ? g_pfnDispatchClock() : FastClockRead(g_clock);
     WireHeader* h = WireOpen();
     if (!h || !hOpenContext)
         return Fail(ERROR_INVALID_HANDLE);
@@ -132,8 +141,11 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
                                                                                   : 0;
     if (!words || !pBufIn || dwLenIn != words * 4)
         return Fail(ERROR_INVALID_PARAMETER);
-    DWORD buf[2];
-    memcpy(buf, pBufIn, words * 4);
+    // Word by word: a copy of a length known only at run time is a call into the C library.
+    DWORD buf[2] = {};
+    memcpy(&buf[0], pBufIn, 4);
+    if (words == 2)
+        memcpy(&buf[1], pBufIn + 4, 4);
     DWORD pin = buf[0];
     if (pin >= WIRE_PIN_COUNT)
         return Fail(ERROR_INVALID_PARAMETER);
@@ -158,21 +170,20 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
     unsigned char kind = dwCode == IOCTL_GIO_CONFIG    ? WIRE_CONFIG
                          : dwCode == IOCTL_GIO_SET_LOW ? WIRE_SET_LOW
                                                        : WIRE_SET_HIGH;
-    // The wire's time stamp lies between these two reads: a stall before it ends this thread's
-    // stretch in the driver, one after it begins the next one in the driver too.
-    unsigned long long effectBegun = FastClockRead(g_clock);
-    LARGE_INTEGER qpc;
-    QueryPerformanceCounter(&qpc);
+    // The wire's time stamp is this reading's: a stall before it ends this thread's stretch in
+    // the driver, one after it begins the next one in the driver too. Derived stamps of different
+    // anchors, or processes, may disagree by a tick: the wire's time never runs backwards.
     unsigned long long effect = FastClockRead(g_clock);
+    LONGLONG qpc = std::max(FastCounterAt(g_counter, effect), h->lastQpc);
+    h->lastQpc = qpc;
     ThreadTrack* track = pin == WIRE_WATCHED_PIN ? Track() : nullptr;
     WireTiming timing{GetCurrentThreadId(), -1, 0, 0, 0, 0, 0};
     if (track && track->known) {
-        // The driver's time runs from the CE layer's entry into its dispatch to its exit, where
-        // the stamps are this request's and the previous one's.
-        if (dispatched > track->effect && dispatched <= entered)
-            entered = dispatched;
-        if (left >= track->returned && left <= entered)
-            track->returned = left;
+        // The driver's time runs from the entry into the dispatch to the driver's last reading.
+        // An entry stamp that is no request's since the previous one (a call that bypassed the
+        // CE layer) leaves this request's head uncounted rather than wrong.
+        if (entered <= track->effect || entered > effect)
+            entered = effect;
         long long headNs = Ns(effect - entered);
         long long tailNs = Ns(track->returned - track->effect);
         timing.sinceNs = Ns(effect - track->effect);
@@ -181,20 +192,26 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
         timing.askedNs = (long long)(pauses.askedNs - track->pauses.askedNs);
         timing.programPauseNs = (long long)(pauses.programNs - track->pauses.programNs);
         timing.programDriverNs = track->programTailNs;
-        if (headNs > SWITCH_CHECK_NS && SwitchedByProgram(pauses))
+        if (effect - entered > g_switchCheckTicks && SwitchedByProgram(pauses))
             timing.programDriverNs += headNs;
     }
-    WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0, qpc.QuadPart, timing);
+    LONGLONG index = h->eventCount;
+    WireRecordLocked(h, pin, kind, words == 2 ? buf[1] : 0, qpc, timing);
     WireUnlock(h);
+    if (index == g_stallAfterEvent) {
+        g_stallAfterEvent = -1;
+        StallHere(g_stallAfterUs);
+    }
     if (track) {
-        track->effect = effectBegun;
+        track->effect = effect;
         track->pauses = pauses;
         track->known = true;
-        track->returned = FastClockRead(g_clock);
         track->programTailNs = 0;
-        long long tailNs = Ns(track->returned - effectBegun);
-        if (tailNs > SWITCH_CHECK_NS && SwitchedByProgram(pauses))
-            track->programTailNs = (unsigned long long)tailNs;
+        // The last reading: what follows it until the caller's next request is the caller's.
+        unsigned long long returned = FastClockRead(g_clock);
+        track->returned = returned;
+        if (returned - effect > g_switchCheckTicks && SwitchedByProgram(pauses))
+            track->programTailNs = (unsigned long long)Ns(returned - effect);
     }
     return TRUE;
 }
@@ -297,6 +314,11 @@ GPIO_BACKEND_API void GpioBackend_StallRequest(LONGLONG index, DWORD us) {
     InterlockedExchange64(&h->stallEvent, index);
 }
 
+GPIO_BACKEND_API void GpioBackend_StallAfterRequest(LONGLONG index, DWORD us) {
+    g_stallAfterUs = us;
+    g_stallAfterEvent = index;
+}
+
 GPIO_BACKEND_API void GpioBackend_HoldLock(DWORD ms) {
     WireHeader* h = WireOpen();
     if (!h)
@@ -310,6 +332,8 @@ BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(hModule);
         g_clock = FastClockCalibrate();
+        g_counter = FastCounterStart(g_clock);
+        g_switchCheckTicks = (unsigned long long)(SWITCH_CHECK_NS / g_clock.nsPerTick);
         g_tlsTrack = TlsAlloc();
         FindPauses();
     }

@@ -93,8 +93,12 @@ static void Acquired(WireHeader* h) {
         InterlockedIncrement(&h->seq);
 }
 
+static LONG g_self;
+
 void WireLock(WireHeader* h) {
-    LONG self = (LONG)GetCurrentProcessId();
+    if (!g_self)
+        g_self = (LONG)GetCurrentProcessId();
+    LONG self = g_self;
     DWORD start = 0;
     for (unsigned spins = 1;; spins++) {
         LONG holder = InterlockedCompareExchange(&h->lock, self, 0);
@@ -116,16 +120,21 @@ void WireLock(WireHeader* h) {
     }
 }
 
+// The holder's writes are ordered before the release; a locked instruction would cost a request
+// nanoseconds for nothing more.
 void WireUnlock(WireHeader* h) {
-    InterlockedExchange(&h->lock, 0);
+    __atomic_store_n(&h->lock, 0, __ATOMIC_RELEASE);
 }
 
+// Only the lock's holder writes the counter, so it needs ordering, not an atomic add: the odd
+// value is seen before any change, the even one after all of them.
 void WireBeginChange(WireHeader* h) {
-    InterlockedIncrement(&h->seq);
+    __atomic_store_n(&h->seq, h->seq + 1, __ATOMIC_RELAXED);
+    __atomic_thread_fence(__ATOMIC_RELEASE);
 }
 
 void WireEndChange(WireHeader* h) {
-    InterlockedIncrement(&h->seq);
+    __atomic_store_n(&h->seq, h->seq + 1, __ATOMIC_RELEASE);
 }
 
 LONGLONG WireNowNs(const WireHeader* h) {
@@ -181,8 +190,7 @@ void WireRecordLocked(WireHeader* h, unsigned pin, unsigned char kind, unsigned 
         e.programPauseNs = Saturated(timing.programPauseNs);
         e.programDriverNs = Saturated(timing.programDriverNs);
         // Readers copy events only below the count: publish it after the event.
-        MemoryBarrier();
-        h->eventCount = n + 1;
+        __atomic_store_n(&h->eventCount, n + 1, __ATOMIC_RELEASE);
     }
     WireEndChange(h);
 }

@@ -36,7 +36,7 @@ struct WireEvent {
     unsigned int programDriverNs;
 };
 
-constexpr unsigned WIRE_MAGIC = 0x3357525Au; // "ZRW3"
+constexpr unsigned WIRE_MAGIC = 0x3457525Au; // "ZRW4"
 constexpr unsigned WIRE_PIN_COUNT = 256;
 constexpr unsigned WIRE_WATCHED_PIN = 159;
 constexpr unsigned WIRE_LED_LOG_SIZE = 1024;
@@ -67,6 +67,8 @@ struct WireHeader {
     // A request to stall inside the driver, as a host stall there would (tests).
     volatile LONGLONG stallEvent;
     volatile LONG stallUs;
+    // The latest request's time stamp.
+    LONGLONG lastQpc;
     LONGLONG capacity;
     volatile LONGLONG eventCount;
     volatile LONGLONG eventsDropped;

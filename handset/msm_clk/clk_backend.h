@@ -13,8 +13,9 @@ CLK_BACKEND_API long long ClkBackend_Calls();
 // latest 2^20 calls; -1 when it is gone.
 CLK_BACKEND_API long long ClkBackend_Argument(long long index);
 CLK_BACKEND_API long long ClkBackend_Started(long long index);
-// The calling thread's pauses so far, in ns: how long they took (their bookkeeping included), how
-// long they were asked to take, and how much of their overrun the program's own scheduling took
+// The calling thread's pauses so far, in ns: how long they took (each from its first clock reading
+// to the one that ended its wait; what follows that reading is one store), how long they were
+// asked to take, and how much of their overrun the program's own scheduling took
 // (the thread was switched out while time-shared, or suspended); with the thread's count of
 // switches as its latest pause began. The GPIO driver finds it by name, so it needs no import of
 // this library.

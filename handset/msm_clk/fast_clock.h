@@ -14,6 +14,8 @@ struct FastClock {
     unsigned long long hz;
     // How far the measured rate may lie from the performance counter's, as a fraction.
     double rateError = 0;
+    // 1e9 / hz: a conversion on the pulse path multiplies rather than divides.
+    double nsPerTick = 0;
 };
 
 inline unsigned long long FastClockRead(const FastClock& c) {
@@ -25,7 +27,11 @@ inline unsigned long long FastClockRead(const FastClock& c) {
 }
 
 inline unsigned long long FastClockNs(const FastClock& c, unsigned long long ticks) {
-    return (unsigned long long)((double)ticks * 1e9 / (double)c.hz);
+    return (unsigned long long)((double)ticks * c.nsPerTick);
+}
+
+inline FastClock FastClockOf(bool tsc, unsigned long long hz, double rateError = 0) {
+    return FastClock{tsc, hz, rateError, 1e9 / (double)hz};
 }
 
 // A time-stamp counter reading taken together with a performance counter reading: of several
@@ -55,7 +61,7 @@ inline FastClock FastClockCalibrate(DWORD calibrateMs = 2) {
     unsigned a, b, c, d;
     bool invariant = __get_cpuid(0x80000007, &a, &b, &c, &d) && (d & (1u << 8));
     if (!invariant)
-        return FastClock{false, (unsigned long long)f.QuadPart};
+        return FastClockOf(false, (unsigned long long)f.QuadPart);
     unsigned long long tsc0 = 0, tsc1 = 0;
     LONGLONG qpc0 = 0, qpc1 = 0;
     unsigned long long off = FastClockPair(&tsc0, &qpc0);
@@ -65,10 +71,89 @@ inline FastClock FastClockCalibrate(DWORD calibrateMs = 2) {
     while (now.QuadPart - qpc0 < f.QuadPart * (LONGLONG)calibrateMs / 1000);
     off += FastClockPair(&tsc1, &qpc1);
     if (tsc1 <= tsc0 + off || qpc1 <= qpc0 + 1)
-        return FastClock{false, (unsigned long long)f.QuadPart};
+        return FastClockOf(false, (unsigned long long)f.QuadPart);
     double hz = (double)(tsc1 - tsc0) * (double)f.QuadPart / (double)(qpc1 - qpc0);
     // Each performance counter reading is truncated to its tick, so the span is known to one
     // tick; each time-stamp reading to half its pair's window.
     double error = 1.0 / (double)(qpc1 - qpc0) + (double)off / (double)(tsc1 - tsc0);
-    return FastClock{true, (unsigned long long)hz, error};
+    return FastClockOf(true, (unsigned long long)hz, error);
+}
+
+// Performance-counter readings derived from the fast clock, for stamps that must be in the
+// counter's units where a counter read costs too much. Anchored to a counter reading every
+// ANCHOR_US, at the rate measured since the first anchor once that span is long enough to beat
+// the calibration's, and from then on every SETTLED_ANCHOR_US (a rate measured over 50 ms is
+// off by a few parts in a million: nanoseconds over a millisecond). Between anchors the derived
+// reading is off by the rate's error over that span. Not thread-safe: its user serializes the
+// reads.
+struct FastCounter {
+    FastClock clock;
+    LONGLONG qpcHz;
+    unsigned long long firstTsc, tsc; // the first and the latest anchor
+    LONGLONG firstQpc, qpc;
+    double qpcPerTick;
+    unsigned long long anchorTicks, rateSpanTicks;
+    // A pair read this tight is an anchor at once; one wider than the stalled bound is none.
+    unsigned long long widestPair, stalledPair;
+};
+
+static constexpr unsigned long long FAST_COUNTER_ANCHOR_US = 250;
+static constexpr unsigned long long FAST_COUNTER_SETTLED_ANCHOR_US = 1000;
+static constexpr unsigned long long FAST_COUNTER_RATE_SPAN_MS = 50;
+static constexpr int FAST_COUNTER_TRIES = 4;
+
+inline FastCounter FastCounterStart(const FastClock& clock) {
+    FastCounter c{};
+    c.clock = clock;
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    c.qpcHz = f.QuadPart;
+    if (!clock.tsc)
+        return c;
+    unsigned long long half = FastClockPair(&c.tsc, &c.qpc);
+    c.firstTsc = c.tsc;
+    c.firstQpc = c.qpc;
+    c.qpcPerTick = (double)c.qpcHz / (double)clock.hz;
+    c.anchorTicks = clock.hz * FAST_COUNTER_ANCHOR_US / 1000000;
+    c.rateSpanTicks = clock.hz * FAST_COUNTER_RATE_SPAN_MS / 1000;
+    c.widestPair = 3 * half;
+    c.stalledPair = clock.hz / 1000000;
+    return c;
+}
+
+// The derived counter reading at `now`, a reading of the counter's fast clock; where that clock
+// is the performance counter itself, `now` is the reading.
+inline LONGLONG FastCounterAt(FastCounter& c, unsigned long long now) {
+    if (!c.clock.tsc)
+        return (LONGLONG)now;
+    if (now - c.tsc >= c.anchorTicks) {
+        // The tightest of a few pair reads: a reference window from load time that a process's
+        // later reads never meet must not leave the anchor to go stale.
+        unsigned long long tightest = ~0ull, tsc = 0;
+        LONGLONG qpc = 0;
+        for (int i = 0; i < FAST_COUNTER_TRIES && tightest > c.widestPair; i++) {
+            unsigned long long before = __rdtsc();
+            LARGE_INTEGER t;
+            QueryPerformanceCounter(&t);
+            unsigned long long after = __rdtsc();
+            if (after - before < tightest) {
+                tightest = after - before;
+                tsc = before + tightest / 2;
+                qpc = t.QuadPart;
+            }
+        }
+        // All of them stalled: the next request tries again.
+        if (tightest <= c.stalledPair) {
+            c.tsc = tsc;
+            c.qpc = qpc;
+            if (c.tsc - c.firstTsc >= c.rateSpanTicks) {
+                c.qpcPerTick = (double)(c.qpc - c.firstQpc) / (double)(c.tsc - c.firstTsc);
+                c.anchorTicks = c.clock.hz * FAST_COUNTER_SETTLED_ANCHOR_US / 1000000;
+            }
+        }
+    }
+    // A counter reading lies anywhere within its tick: the anchor's instant is half a tick on.
+    double ticks = (double)(long long)(now - c.tsc) * c.qpcPerTick + 0.5;
+    LONGLONG whole = (LONGLONG)ticks;
+    return c.qpc + (ticks < (double)whole ? whole - 1 : whole);
 }

@@ -21,59 +21,44 @@ static volatile LONGLONG g_calls;
 static PauseEntry g_log[CLK_LOG_SIZE];
 static FastClock g_clock;
 static double g_ticksPerUs;
-static DWORD g_tlsPausedNs = TLS_OUT_OF_INDEXES;
-static DWORD g_tlsAskedNs = TLS_OUT_OF_INDEXES;
-static DWORD g_tlsProgramNs = TLS_OUT_OF_INDEXES;
-static DWORD g_tlsVoluntary = TLS_OUT_OF_INDEXES;
-static DWORD g_tlsInvoluntary = TLS_OUT_OF_INDEXES;
 // A switch of the thread costs microseconds; an overrun shorter than this had none.
 static constexpr unsigned long long SWITCH_CHECK_NS = 2000;
+static unsigned long long g_switchCheckTicks;
 static volatile LONGLONG g_stallCall = -1;
 static volatile LONG g_stallUs;
 
-static void AddToThread(DWORD tls, unsigned long long ns) {
-    if (tls == TLS_OUT_OF_INDEXES)
-        return;
-    TlsSetValue(tls, (LPVOID)((ULONG_PTR)TlsGetValue(tls) + (ULONG_PTR)ns));
-}
+// Per thread, one slot: its pauses' totals, and its latest pause by its clock readings. That
+// pause is added to the totals as the next one begins, inside its wait, so the end of a pause
+// costs its caller one store after the clock reading that ends it.
+struct ThreadPauses {
+    ClkThreadPauses totals;
+    unsigned long long start, end; // the latest pause, not yet in the totals; equal when none
+};
+static DWORD g_tlsThread = TLS_OUT_OF_INDEXES;
 
-static ULONG_PTR FromThread(DWORD tls) {
-    return tls == TLS_OUT_OF_INDEXES ? 0 : (ULONG_PTR)TlsGetValue(tls);
-}
-
-// The thread's switches as a pause begins; read inside the wait, so they cost the caller nothing.
-static HostSwitches NoteSwitches() {
-    HostSwitches s{};
-    if (HostThreadSwitches(&s) && g_tlsVoluntary != TLS_OUT_OF_INDEXES &&
-        g_tlsInvoluntary != TLS_OUT_OF_INDEXES) {
-        TlsSetValue(g_tlsVoluntary, (LPVOID)(ULONG_PTR)s.voluntary);
-        TlsSetValue(g_tlsInvoluntary, (LPVOID)(ULONG_PTR)s.involuntary);
+// The calling thread's slot, made at its first pause; freed when the thread ends.
+static ThreadPauses* Mine() {
+    if (g_tlsThread == TLS_OUT_OF_INDEXES)
+        return nullptr;
+    ThreadPauses* p = static_cast<ThreadPauses*>(TlsGetValue(g_tlsThread));
+    if (!p) {
+        p = static_cast<ThreadPauses*>(
+            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(ThreadPauses)));
+        TlsSetValue(g_tlsThread, p);
     }
-    return s;
+    return p;
 }
 
-// The pause's account, taken last so that its own cost is inside the pause: an overrun long
-// enough to hide a switch of the thread is the program's when the switch was.
-static void AccountPause(unsigned long long start, unsigned long long spun, unsigned int us,
-                         const HostSwitches& before) {
-    unsigned long long askedNs = us * 1000ull;
-    bool program = false;
-    HostSwitches after;
-    if (FastClockNs(g_clock, spun - start) > askedNs + SWITCH_CHECK_NS &&
-        HostThreadSwitches(&after))
-        program = HostSwitchedByProgram(before, after);
-    unsigned long long pausedNs = FastClockNs(g_clock, FastClockRead(g_clock) - start);
-    AddToThread(g_tlsPausedNs, pausedNs);
-    AddToThread(g_tlsAskedNs, askedNs);
-    if (program && pausedNs > askedNs)
-        AddToThread(g_tlsProgramNs, pausedNs - askedNs);
+static unsigned long long LatestNs(const ThreadPauses& p) {
+    return FastClockNs(g_clock, p.end - p.start);
 }
 
 MSM_CLK_API void clk_pause(unsigned int us) {
     unsigned long long start = FastClockRead(g_clock);
     // One tick more, since the start reading may lie anywhere within its tick.
     unsigned long long ticks = (unsigned long long)(us * g_ticksPerUs) + 1;
-    // The log's reading falls inside the pause, so it costs the caller nothing.
+    unsigned long long switchTicks = ticks + g_switchCheckTicks;
+    // Everything up to the wait falls inside the pause, so it costs the caller nothing.
     LARGE_INTEGER qpc;
     QueryPerformanceCounter(&qpc);
     LONGLONG index = InterlockedIncrement64(&g_calls) - 1;
@@ -82,12 +67,35 @@ MSM_CLK_API void clk_pause(unsigned int us) {
     e.us = us;
     if (index == g_stallCall)
         ticks += (unsigned long long)(g_stallUs * g_ticksPerUs);
-    HostSwitches before = NoteSwitches();
+    ThreadPauses* mine = Mine();
+    HostSwitches before{};
+    if (mine) {
+        mine->totals.pausedNs += LatestNs(*mine);
+        mine->totals.askedNs += us * 1000ull;
+        mine->start = mine->end = start;
+        // The thread's switches as the pause begins.
+        if (HostThreadSwitches(&before)) {
+            mine->totals.voluntary = before.voluntary;
+            mine->totals.involuntary = before.involuntary;
+        }
+    }
     unsigned long long now;
     do
         now = FastClockRead(g_clock);
     while (now - start < ticks);
-    AccountPause(start, now, us, before);
+    if (!mine)
+        return;
+    // An overrun long enough to hide a switch of the thread is the program's when the switch
+    // was; the check's own cost is inside the pause.
+    if (now - start > switchTicks) {
+        HostSwitches after;
+        bool program = HostThreadSwitches(&after) && HostSwitchedByProgram(before, after);
+        now = FastClockRead(g_clock);
+        unsigned long long pausedNs = FastClockNs(g_clock, now - start);
+        if (program && pausedNs > us * 1000ull)
+            mine->totals.programNs += pausedNs - us * 1000ull;
+    }
+    mine->end = now;
 }
 
 CLK_BACKEND_API long long ClkBackend_Calls() {
@@ -107,11 +115,12 @@ CLK_BACKEND_API long long ClkBackend_Started(long long index) {
 }
 
 CLK_BACKEND_API void ClkBackend_ThreadPauses(ClkThreadPauses* out) {
-    out->pausedNs = FromThread(g_tlsPausedNs);
-    out->askedNs = FromThread(g_tlsAskedNs);
-    out->programNs = FromThread(g_tlsProgramNs);
-    out->voluntary = (long long)FromThread(g_tlsVoluntary);
-    out->involuntary = (long long)FromThread(g_tlsInvoluntary);
+    ThreadPauses* mine = g_tlsThread == TLS_OUT_OF_INDEXES
+                             ? nullptr
+                             : static_cast<ThreadPauses*>(TlsGetValue(g_tlsThread));
+    *out = mine ? mine->totals : ClkThreadPauses{};
+    if (mine)
+        out->pausedNs += LatestNs(*mine);
 }
 
 CLK_BACKEND_API double ClkBackend_RateError() {
@@ -123,17 +132,16 @@ CLK_BACKEND_API void ClkBackend_StallPause(long long index, unsigned int us) {
     InterlockedExchange64(&g_stallCall, index);
 }
 
-BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
-        DisableThreadLibraryCalls(hModule);
         g_clock = FastClockCalibrate();
         // A pause is lengthened by the calibration's own uncertainty, so it is never short.
         g_ticksPerUs = (double)g_clock.hz / 1e6 * (1 + g_clock.rateError);
-        g_tlsPausedNs = TlsAlloc();
-        g_tlsAskedNs = TlsAlloc();
-        g_tlsProgramNs = TlsAlloc();
-        g_tlsVoluntary = TlsAlloc();
-        g_tlsInvoluntary = TlsAlloc();
+        g_switchCheckTicks = (unsigned long long)(SWITCH_CHECK_NS / g_clock.nsPerTick);
+        g_tlsThread = TlsAlloc();
     }
+    if (reason == DLL_THREAD_DETACH && g_tlsThread != TLS_OUT_OF_INDEXES)
+        if (void* mine = TlsGetValue(g_tlsThread))
+            HeapFree(GetProcessHeap(), 0, mine);
     return TRUE;
 }

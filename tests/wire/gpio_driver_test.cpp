@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "cecore.h"
+#include "fast_clock.h"
 #include "wire_reader.h"
+
+#include <vector>
 
 static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
 static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
@@ -70,6 +73,77 @@ TEST_F(GpioDriver, ConfiguredPinFollowsSetRequestsWithTimestamps) {
     EXPECT_LE(w.events[0].qpc, w.events[1].qpc);
     EXPECT_LE(w.events[1].qpc, w.events[2].qpc);
     EXPECT_GE(GpioBackend_QpcFrequency(), 10000000) << "100 ns or finer";
+}
+
+// The driver derives its time stamps from a faster clock than the performance counter: each must
+// still read what the counter read while its request took effect, to its tick, back to back and
+// across the spans between the counter readings the derivation is anchored to.
+TEST_F(GpioDriver, EachTimeStampIsThePerformanceCounterDuringItsRequest) {
+    // Beside the counter's own tick: the anchor's half a tick, and its read's window.
+    static constexpr LONGLONG SLACK_TICKS = 1;
+    const double spacingUs[] = {0, 3, 40, 400};
+    constexpr int REQUESTS = 600;
+    DWORD pin = 40;
+    ASSERT_TRUE(Configure(pin));
+    LONGLONG first = GpioBackend_EventCount();
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    std::vector<LONGLONG> before(REQUESTS), after(REQUESTS);
+    for (int i = 0; i < REQUESTS; i++) {
+        LARGE_INTEGER a, b;
+        QueryPerformanceCounter(&a);
+        ASSERT_TRUE(Request(i % 2 ? IOCTL_GIO_SET_LOW : IOCTL_GIO_SET_HIGH, &pin, 4));
+        QueryPerformanceCounter(&b);
+        before[i] = a.QuadPart;
+        after[i] = b.QuadPart;
+        LONGLONG until = b.QuadPart + (LONGLONG)(spacingUs[i % 4] * f.QuadPart / 1e6);
+        do
+            QueryPerformanceCounter(&b);
+        while (b.QuadPart < until);
+    }
+    std::vector<WireEvent> ev(REQUESTS);
+    ASSERT_EQ(GpioBackend_GetEvents(first, ev.data(), REQUESTS), REQUESTS);
+    for (int i = 0; i < REQUESTS; i++) {
+        SCOPED_TRACE(testing::Message() << "request " << i << ", " << spacingUs[(i + 3) % 4]
+                                        << " us after the one before");
+        EXPECT_GE(ev[i].qpc, before[i] - SLACK_TICKS);
+        EXPECT_LE(ev[i].qpc, after[i] + SLACK_TICKS);
+    }
+}
+
+// The derivation behind those stamps, given the faults re-anchoring exists for: a calibrated rate
+// off by a part in ten thousand, and a load-time counter read tighter than any later one. Every
+// derived reading must still be what the counter read around it, to its tick, through the first
+// anchors and on after the rate has been measured over its span.
+TEST(WireStamps, DerivedReadingsStayOnThePerformanceCounterThoughCalibrationAndLoadReadMislead) {
+    static constexpr double RATE_ERROR = 1e-4;
+    static constexpr LONGLONG SLACK_TICKS = 1;
+    static constexpr double RUN_MS = 150;
+    FastClock clock = FastClockCalibrate();
+    if (!clock.tsc)
+        GTEST_SKIP() << "no constant-rate time-stamp counter: the stamps are the counter's own";
+    FastCounter counter = FastCounterStart(clock);
+    counter.qpcPerTick *= 1 + RATE_ERROR;
+    counter.widestPair = 0;
+    LARGE_INTEGER f, a, b;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&a);
+    const LONGLONG start = a.QuadPart, until = start + (LONGLONG)(RUN_MS * f.QuadPart / 1e3);
+    long long readings = 0, mismatches = 0;
+    std::string first;
+    do {
+        QueryPerformanceCounter(&a);
+        LONGLONG derived = FastCounterAt(counter, __rdtsc());
+        QueryPerformanceCounter(&b);
+        readings++;
+        if (derived >= a.QuadPart - SLACK_TICKS && derived <= b.QuadPart + SLACK_TICKS)
+            continue;
+        if (!mismatches++)
+            first = testing::PrintToString(derived) + " outside " +
+                    testing::PrintToString(a.QuadPart) + ".." + testing::PrintToString(b.QuadPart) +
+                    " at " + std::to_string((a.QuadPart - start) * 1000 / f.QuadPart) + " ms";
+    } while (b.QuadPart < until);
+    EXPECT_EQ(mismatches, 0) << "of " << readings << " derived readings; the first: " << first;
 }
 
 // A holder the host preempted for longer than a request would ever take is still alive: a

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "cecore.h"
+#include "cecore_backend.h"
 #include "clk_backend.h"
 #include "msm_clk.h"
 #include "wire_reader.h"
@@ -24,6 +25,8 @@ enum class Place {
     None,
     Pause,         // a host stall of `us` inside the pause
     Driver,        // a host stall of `us` inside the driver
+    DriverAfter,   // the same, after the request that began the level took effect
+    Dispatch,      // a host stall of `us` in the CE layer's dispatch, before the driver
     Caller,        // `us` of the caller's own busy code
     Asked,         // a pause of `us` asked for instead
     AskedStalled,  // a pause of `us` asked for, with a host stall of `stallUs` inside it
@@ -121,8 +124,9 @@ class Attribution : public ::testing::Test {
             Sleep(0);
     }
 
-    // One half of a pulse: the pulse wait, then the request, with the stall where asked.
-    void Half(DWORD code, bool stallHere, const Stall& s) {
+    // One half of a pulse: the pulse wait, then the request, with the stall where asked; `begins`
+    // when the request begins the stalled level.
+    void Half(DWORD code, bool stallHere, bool begins, const Stall& s) {
         Place place = stallHere ? s.place : Place::None;
         if (place == Place::Pause)
             ClkBackend_StallPause(ClkBackend_Calls(), s.us);
@@ -147,6 +151,10 @@ class Attribution : public ::testing::Test {
             Spin(s.us);
         if (stallHere && s.place == Place::Driver)
             GpioBackend_StallRequest(GpioBackend_EventCount(), s.us);
+        if (begins && s.place == Place::DriverAfter)
+            GpioBackend_StallAfterRequest(GpioBackend_EventCount(), s.us);
+        if (stallHere && s.place == Place::Dispatch)
+            HsBackend_StallDispatch(s.us);
         if (stallHere)
             stalledEvent = GpioBackend_EventCount();
         DWORD pin = 159;
@@ -157,8 +165,10 @@ class Attribution : public ::testing::Test {
         if (s.place == Place::Suspended)
             StartSuspender(s.stallUs / 1000);
         for (int i = 1; i <= pulses; i++) {
-            Half(IOCTL_GIO_SET_LOW, !s.inLow && i == s.afterPulse + 1, s);
-            Half(IOCTL_GIO_SET_HIGH, s.inLow && i == s.afterPulse, s);
+            Half(IOCTL_GIO_SET_LOW, !s.inLow && i == s.afterPulse + 1, s.inLow && i == s.afterPulse,
+                 s);
+            Half(IOCTL_GIO_SET_HIGH, s.inLow && i == s.afterPulse, !s.inLow && i == s.afterPulse,
+                 s);
         }
         clk_pause(500);
     }
@@ -200,6 +210,14 @@ TEST_F(Attribution, AStallInEachPlaceIsReadBackAsThatCauseAndAFaultOfTheWritersA
          WIRE_CAUSE_CALLER},
         {"inside a pause", {Place::Pause, 5, false, 300}, WIRE_GAP_LONG, WIRE_CAUSE_PAUSE},
         {"inside the driver", {Place::Driver, 5, false, 300}, WIRE_GAP_LONG, WIRE_CAUSE_DRIVER},
+        {"inside the driver, after the request before took effect",
+         {Place::DriverAfter, 5, false, 300},
+         WIRE_GAP_LONG,
+         WIRE_CAUSE_DRIVER},
+        {"inside the CE layer's dispatch, before the driver",
+         {Place::Dispatch, 5, false, 300},
+         WIRE_GAP_LONG,
+         WIRE_CAUSE_DRIVER},
         {"in the caller", {Place::Caller, 5, false, 300}, WIRE_GAP_LONG, WIRE_CAUSE_CALLER},
         {"inside a pause, long enough to latch",
          {Place::Pause, 5, false, 800},
