@@ -83,13 +83,22 @@ int main(int argc, char** argv) {
         fprintf(stderr, "wirecap: cannot write %s\n", vcd);
         return 1;
     }
+    // Past the capture's capacity the replay knows only the run's beginning; the chip and the
+    // account the driver kept saw every request.
+    if (h.eventsDropped) {
+        chip = h.chip;
+        account = h.account;
+        AccountAdvance(&account, &chip, WireQpcToNs(&h, h.lastQpc) + AFTER_END_NS);
+    }
     char violations[256], cut[256];
     WireViolationSummary(chip, account, violations, sizeof violations);
     WireSilentGapSummary(account, cut, sizeof cut);
-    printf("wire: %lld requests, %lld rising edges on gpio159, %lld violations", n, pulses,
-           chip.violations);
     if (h.eventsDropped)
-        printf(", %lld requests beyond the capture's capacity", h.eventsDropped);
+        printf("wire: %lld requests, %lld beyond the capture's capacity, %lld violations",
+               n + h.eventsDropped, h.eventsDropped, chip.violations);
+    else
+        printf("wire: %lld requests, %lld rising edges on gpio159, %lld violations", n, pulses,
+               chip.violations);
     if (chip.ledOn)
         printf("; LED on, code %d at the end\n", chip.ledCode);
     else

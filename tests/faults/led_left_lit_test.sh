@@ -17,4 +17,7 @@ for attempt in $(seq 1 "$HOST_RETRY_ATTEMPTS"); do
 done
 out=$("$ROOT/zorvik.sh" exec fault_matrix_test.exe --leave-off 2>&1)
 grep -qF "$WARNING" <<<"$out" && fail "a warning for a program that switched the LED off"
+# A capture too small for the run misses the switch-off at its end; the chip saw it.
+out=$(ZORVIK_WIRE_CAPACITY=181 "$ROOT/zorvik.sh" exec fault_matrix_test.exe --leave-off 2>&1)
+grep -qF "$WARNING" <<<"$out" && fail "a warning from a capture that missed the switch-off"
 echo "handset: warns of an LED left lit, and only then"
