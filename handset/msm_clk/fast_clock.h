@@ -34,23 +34,30 @@ inline FastClock FastClockOf(bool tsc, unsigned long long hz, double rateError =
     return FastClock{tsc, hz, rateError, 1e9 / (double)hz};
 }
 
-// A time-stamp counter reading taken together with a performance counter reading: of several
-// tries, the one whose two counter reads lie closest, so a stall of the host between them does
-// not skew the pair. Returns how many time-stamp ticks the pair's reading may be off.
-inline unsigned long long FastClockPair(unsigned long long* tsc, LONGLONG* qpc) {
+// A time-stamp counter reading taken together with a performance counter reading: of up to
+// `tries`, the one whose two counter reads lie closest, so a stall of the host between them does
+// not skew the pair; it stops early at a pair no wider than `enough` ticks. Returns the pair's
+// width in time-stamp ticks.
+inline unsigned long long FastClockTightestPair(int tries, unsigned long long enough,
+                                                unsigned long long* tsc, LONGLONG* qpc) {
     unsigned long long best = ~0ull;
-    for (int i = 0; i < 16; i++) {
+    for (int i = 0; i < tries && best > enough; i++) {
         unsigned long long before = __rdtsc();
         LARGE_INTEGER t;
         QueryPerformanceCounter(&t);
         unsigned long long after = __rdtsc();
         if (after - before < best) {
             best = after - before;
-            *tsc = before + (after - before) / 2;
+            *tsc = before + best / 2;
             *qpc = t.QuadPart;
         }
     }
-    return best / 2 + 1;
+    return best;
+}
+
+// The tightest of 16 pairs. Returns how many time-stamp ticks the pair's reading may be off.
+inline unsigned long long FastClockPair(unsigned long long* tsc, LONGLONG* qpc) {
+    return FastClockTightestPair(16, 0, tsc, qpc) / 2 + 1;
 }
 
 // Spins for `calibrateMs` to measure the time-stamp counter's rate; a stall of the host in
@@ -129,19 +136,10 @@ inline LONGLONG FastCounterAt(FastCounter& c, unsigned long long now) {
     if (now - c.tsc >= c.anchorTicks) {
         // The tightest of a few pair reads: a reference window from load time that a process's
         // later reads never meet must not leave the anchor to go stale.
-        unsigned long long tightest = ~0ull, tsc = 0;
+        unsigned long long tsc = 0;
         LONGLONG qpc = 0;
-        for (int i = 0; i < FAST_COUNTER_TRIES && tightest > c.widestPair; i++) {
-            unsigned long long before = __rdtsc();
-            LARGE_INTEGER t;
-            QueryPerformanceCounter(&t);
-            unsigned long long after = __rdtsc();
-            if (after - before < tightest) {
-                tightest = after - before;
-                tsc = before + tightest / 2;
-                qpc = t.QuadPart;
-            }
-        }
+        unsigned long long tightest =
+            FastClockTightestPair(FAST_COUNTER_TRIES, c.widestPair, &tsc, &qpc);
         // All of them stalled: the next request tries again.
         if (tightest <= c.stalledPair) {
             c.tsc = tsc;
