@@ -668,7 +668,21 @@ static void HandledUpTo(Run& r, POINT pt) {
         SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, SETTLE_TIMEOUT_MS, &result);
 }
 
-static void Gesture(Run& r, POINT down, POINT up, DWORD holdMs) {
+// The handset routes a queued input again when the program takes it: to the window holding the
+// capture, else to the one then under it, and it drops one whose window then belongs to another
+// program. A press the program has not taken when the home screen comes over it is lost, so
+// before the home screen the soak waits until the item window holds the capture of its press;
+// its release then follows the capture, wherever it is taken.
+static void PressTaken(const Run& r) {
+    DWORD thread = GetWindowThreadProcessId(r.p.item, NULL);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!WaitFor([&] { return GetGUIThreadInfo(thread, &info) && info.hwndCapture == r.p.item; },
+                 SETTLE_TIMEOUT_MS))
+        Fail("the item window does not take the press");
+}
+
+static void Gesture(Run& r, POINT down, POINT up, DWORD holdMs, bool homeFollows = false) {
     Down(down);
     // A release is routed when it is queued: to the window holding the capture, else to the one
     // under it. A press still queued behind a turn has taken no capture yet, so a release that
@@ -676,6 +690,8 @@ static void Gesture(Run& r, POINT down, POINT up, DWORD holdMs) {
     bool captured = r.itemKeepsCapture || PlaceOf(r.screen, down) == ON_ITEM;
     if (PlaceOf(r.screen, down) != PlaceOf(r.screen, up))
         HandledUpTo(r, down);
+    else if (homeFollows && captured)
+        PressTaken(r);
     if (captured)
         r.model.Press(down.x - r.screen.item.left);
     if (holdMs)
@@ -798,13 +814,15 @@ static void HomeAndBack(Run& r, bool held) {
     // behind the home screen: either way the LED is dark there.
     if (!held && r.Chance(40)) {
         Note("power, then home at once");
-        Tap(r, PowerPoint(r));
+        POINT power = PowerPoint(r);
+        Gesture(r, power, power, 0, true);
     } else {
         Check(r, "before the home screen");
     }
     POINT pt = RandomItemPoint(r);
     if (held) {
         Down(pt);
+        PressTaken(r);
         r.model.Press(pt.x - r.screen.item.left);
     }
     Note(held ? "home with a finger down" : "home");
