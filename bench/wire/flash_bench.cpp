@@ -6,6 +6,7 @@
 
 #include "cecore.h"
 #include "fast_clock.h"
+#include "gio_codes.h"
 #include "msm_clk.h"
 
 static constexpr int DEFAULT_ROUNDS = 200;
@@ -79,9 +80,6 @@ static void SplitRow(const char* what, const CallSplit& s) {
 // clock at real-time priority: where the calls' time beyond their waits comes from, a request at
 // a time.
 static void RequestCosts() {
-    static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
-    static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
-    static constexpr DWORD IOCTL_GIO_CONFIG = 0x00220C10;
     static constexpr int REQUESTS = 20000, REST_EVERY = 2000;
     static constexpr DWORD REST_MS = 20;
     static constexpr unsigned PAUSE_US = 2;

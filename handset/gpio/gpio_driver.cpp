@@ -2,6 +2,7 @@
 // effect is recorded on the shared wire with its performance-counter time, and with how its
 // thread spent the time since its previous request: inside this driver, inside clk_pause (as
 // MSM_CLK counts it), or in its own code. A request waits for nothing but another writer.
+#include "gio_codes.h"
 #include "gpio_backend.h"
 #include "wire_access.h"
 
@@ -11,11 +12,6 @@
 #include "../msm_clk/fast_clock.h"
 
 #include <algorithm>
-
-// Request codes: device type 0x22, functions 0x300 (high), 0x301 (low), 0x304 (configure).
-static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
-static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
-static constexpr DWORD IOCTL_GIO_CONFIG = 0x00220C10;
 
 static constexpr DWORD GIO_DEVICE_CONTEXT = 0x610;
 static volatile LONG g_nOpen;

@@ -95,7 +95,6 @@ inline FastClock FastClockCalibrate(DWORD calibrateMs = 2) {
 // reads.
 struct FastCounter {
     FastClock clock;
-    LONGLONG qpcHz;
     unsigned long long firstTsc, tsc; // the first and the latest anchor
     LONGLONG firstQpc, qpc;
     double qpcPerTick;
@@ -112,15 +111,14 @@ static constexpr int FAST_COUNTER_TRIES = 4;
 inline FastCounter FastCounterStart(const FastClock& clock) {
     FastCounter c{};
     c.clock = clock;
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    c.qpcHz = f.QuadPart;
     if (!clock.tsc)
         return c;
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
     unsigned long long half = FastClockPair(&c.tsc, &c.qpc);
     c.firstTsc = c.tsc;
     c.firstQpc = c.qpc;
-    c.qpcPerTick = (double)c.qpcHz / (double)clock.hz;
+    c.qpcPerTick = (double)f.QuadPart / (double)clock.hz;
     c.anchorTicks = clock.hz * FAST_COUNTER_ANCHOR_US / 1000000;
     c.rateSpanTicks = clock.hz * FAST_COUNTER_RATE_SPAN_MS / 1000;
     c.widestPair = 3 * half;

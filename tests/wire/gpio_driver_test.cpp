@@ -4,13 +4,10 @@
 
 #include "cecore.h"
 #include "fast_clock.h"
+#include "gio_codes.h"
 #include "wire_reader.h"
 
 #include <vector>
-
-static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
-static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
-static constexpr DWORD IOCTL_GIO_CONFIG = 0x00220C10;
 
 class GpioDriver : public ::testing::Test {
   protected:

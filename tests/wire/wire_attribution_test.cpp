@@ -11,12 +11,10 @@
 #include "cecore.h"
 #include "cecore_backend.h"
 #include "clk_backend.h"
+#include "gio_codes.h"
 #include "msm_clk.h"
 #include "wire_reader.h"
 
-static constexpr DWORD IOCTL_GIO_SET_HIGH = 0x00220C00;
-static constexpr DWORD IOCTL_GIO_SET_LOW = 0x00220C04;
-static constexpr DWORD IOCTL_GIO_CONFIG = 0x00220C10;
 static constexpr int ATTEMPTS = 3;
 static constexpr int SUSPENSION_ATTEMPTS = 10;
 
