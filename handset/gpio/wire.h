@@ -83,8 +83,15 @@ inline const WireEvent* WireEvents(const WireHeader* h) {
     return reinterpret_cast<const WireEvent*>(h + 1);
 }
 
+// Wine's performance counter runs at 10 MHz.
+static constexpr LONGLONG WIRE_WHOLE_NS_QPC_HZ = 10000000;
+
 inline LONGLONG WireQpcToNs(const WireHeader* h, LONGLONG qpc) {
     LONGLONG d = qpc - h->qpcStart;
+    // Every request converts its stamp: at a whole number of nanoseconds a tick that is one
+    // multiplication instead of two divisions, with the same result.
+    if (h->qpcFrequency == WIRE_WHOLE_NS_QPC_HZ)
+        return d * (1000000000LL / WIRE_WHOLE_NS_QPC_HZ);
     return d / h->qpcFrequency * 1000000000LL +
            d % h->qpcFrequency * 1000000000LL / h->qpcFrequency;
 }

@@ -26,8 +26,10 @@ inline unsigned long long FastClockRead(const FastClock& c) {
     return (unsigned long long)t.QuadPart;
 }
 
+// Through signed integers, one instruction each way where unsigned ones take a branch: no span
+// comes near 2^63 ticks.
 inline unsigned long long FastClockNs(const FastClock& c, unsigned long long ticks) {
-    return (unsigned long long)((double)ticks * c.nsPerTick);
+    return (unsigned long long)(long long)((double)(long long)ticks * c.nsPerTick);
 }
 
 inline FastClock FastClockOf(bool tsc, unsigned long long hz, double rateError = 0) {
@@ -97,7 +99,9 @@ struct FastCounter {
     FastClock clock;
     unsigned long long firstTsc, tsc; // the first and the latest anchor
     LONGLONG firstQpc, qpc;
-    double qpcPerTick;
+    // Counter ticks per fast-clock tick as a binary fraction over 2^64 (the fast clock is the
+    // faster): on the request path a multiplication of integers, not three conversions.
+    unsigned long long qpcPerTickQ64;
     unsigned long long anchorTicks, rateSpanTicks;
     // A pair read this tight is an anchor at once; one wider than the stalled bound is none.
     unsigned long long widestPair, stalledPair;
@@ -107,6 +111,12 @@ static constexpr unsigned long long FAST_COUNTER_ANCHOR_US = 250;
 static constexpr unsigned long long FAST_COUNTER_SETTLED_ANCHOR_US = 1000;
 static constexpr unsigned long long FAST_COUNTER_RATE_SPAN_MS = 50;
 static constexpr int FAST_COUNTER_TRIES = 4;
+
+static constexpr double FAST_COUNTER_Q64 = 18446744073709551616.0; // 2^64
+
+inline unsigned long long FastCounterRateQ64(double qpcPerTick) {
+    return (unsigned long long)(qpcPerTick * FAST_COUNTER_Q64);
+}
 
 inline FastCounter FastCounterStart(const FastClock& clock) {
     FastCounter c{};
@@ -118,7 +128,7 @@ inline FastCounter FastCounterStart(const FastClock& clock) {
     unsigned long long half = FastClockPair(&c.tsc, &c.qpc);
     c.firstTsc = c.tsc;
     c.firstQpc = c.qpc;
-    c.qpcPerTick = (double)f.QuadPart / (double)clock.hz;
+    c.qpcPerTickQ64 = FastCounterRateQ64((double)f.QuadPart / (double)clock.hz);
     c.anchorTicks = clock.hz * FAST_COUNTER_ANCHOR_US / 1000000;
     c.rateSpanTicks = clock.hz * FAST_COUNTER_RATE_SPAN_MS / 1000;
     c.widestPair = 3 * half;
@@ -143,13 +153,15 @@ inline LONGLONG FastCounterAt(FastCounter& c, unsigned long long now) {
             c.tsc = tsc;
             c.qpc = qpc;
             if (c.tsc - c.firstTsc >= c.rateSpanTicks) {
-                c.qpcPerTick = (double)(c.qpc - c.firstQpc) / (double)(c.tsc - c.firstTsc);
+                c.qpcPerTickQ64 =
+                    FastCounterRateQ64((double)(c.qpc - c.firstQpc) / (double)(c.tsc - c.firstTsc));
                 c.anchorTicks = c.clock.hz * FAST_COUNTER_SETTLED_ANCHOR_US / 1000000;
             }
         }
     }
     // A counter reading lies anywhere within its tick: the anchor's instant is half a tick on.
-    double ticks = (double)(long long)(now - c.tsc) * c.qpcPerTick + 0.5;
-    LONGLONG whole = (LONGLONG)ticks;
-    return c.qpc + (ticks < (double)whole ? whole - 1 : whole);
+    // The shift rounds toward minus infinity, as a reading taken before the anchor must.
+    __int128 ticks =
+        (__int128)(long long)(now - c.tsc) * (__int128)c.qpcPerTickQ64 + ((__int128)1 << 63);
+    return c.qpc + (LONGLONG)(ticks >> 64);
 }

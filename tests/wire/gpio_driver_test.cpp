@@ -120,7 +120,8 @@ TEST(WireStamps, DerivedReadingsStayOnThePerformanceCounterThoughCalibrationAndL
     if (!clock.tsc)
         GTEST_SKIP() << "no constant-rate time-stamp counter: the stamps are the counter's own";
     FastCounter counter = FastCounterStart(clock);
-    counter.qpcPerTick *= 1 + RATE_ERROR;
+    counter.qpcPerTickQ64 =
+        FastCounterRateQ64((double)counter.qpcPerTickQ64 / FAST_COUNTER_Q64 * (1 + RATE_ERROR));
     counter.widestPair = 0;
     LARGE_INTEGER f, a, b;
     QueryPerformanceFrequency(&f);
@@ -141,6 +142,21 @@ TEST(WireStamps, DerivedReadingsStayOnThePerformanceCounterThoughCalibrationAndL
                     " at " + std::to_string((a.QuadPart - start) * 1000 / f.QuadPart) + " ms";
     } while (b.QuadPart < until);
     EXPECT_EQ(mismatches, 0) << "of " << readings << " derived readings; the first: " << first;
+}
+
+// Stamps become nanoseconds since the wire began, truncated toward zero, at any counter rate:
+// Wine's 10 MHz takes a shortcut that must agree with the division every other rate takes.
+TEST(WireStamps, NanosecondsAreExactAtEveryCounterRate) {
+    const LONGLONG rates[] = {10000000, 3579545, 1000000000, 24000000};
+    const LONGLONG spans[] = {0, 1, -1, 9999999, 123456789, -987654321, 36000000000000LL};
+    for (LONGLONG hz : rates)
+        for (LONGLONG d : spans) {
+            WireHeader h{};
+            h.qpcFrequency = hz;
+            h.qpcStart = 5000000000LL;
+            long long exact = (long long)((__int128)d * 1000000000 / hz);
+            EXPECT_EQ(WireQpcToNs(&h, h.qpcStart + d), exact) << d << " ticks at " << hz << " Hz";
+        }
 }
 
 // A holder the host preempted for longer than a request would ever take is still alive: a
