@@ -171,10 +171,10 @@ CECORE_API HANDLE WINAPI HsCreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess
     return result;
 }
 
-CECORE_API BOOL WINAPI HsDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuf,
-                                         DWORD nInBufSize, LPVOID lpOutBuf, DWORD nOutBufSize,
-                                         LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
-    unsigned long long entered = __rdtsc();
+static __attribute__((noinline)) BOOL Dispatch(unsigned long long entered, HANDLE hDevice,
+                                               DWORD dwIoControlCode, LPVOID lpInBuf,
+                                               DWORD nInBufSize, LPVOID lpOutBuf, DWORD nOutBufSize,
+                                               LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
     // INVALID_HANDLE_VALUE is also the desktop's pseudo handle of the current process.
     if (hDevice == INVALID_HANDLE_VALUE || !hDevice) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -194,6 +194,15 @@ CECORE_API BOOL WINAPI HsDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, 
     if (lpBytesReturned)
         *lpBytesReturned = actual;
     return ok;
+}
+
+// The entry stamp comes first, ahead of the dispatch's own frame, so the caller's time ends
+// where its call does.
+CECORE_API BOOL WINAPI HsDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuf,
+                                         DWORD nInBufSize, LPVOID lpOutBuf, DWORD nOutBufSize,
+                                         LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) {
+    return Dispatch(__rdtsc(), hDevice, dwIoControlCode, lpInBuf, nInBufSize, lpOutBuf, nOutBufSize,
+                    lpBytesReturned, lpOverlapped);
 }
 
 CECORE_API BOOL WINAPI HsCloseHandle(HANDLE hObject) {

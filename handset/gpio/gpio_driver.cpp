@@ -125,8 +125,9 @@ static void StallHere(DWORD us) {
         YieldProcessor();
 }
 
-extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dwCode, PBYTE pBufIn,
-                                                    DWORD dwLenIn, PBYTE, DWORD, PDWORD) {
+// The request; on the chip's line it leaves the thread's track to be stamped on the way out.
+static __attribute__((noinline)) BOOL Request(DWORD hOpenContext, DWORD dwCode, PBYTE pBufIn,
+                                              DWORD dwLenIn, ThreadTrack** pTrack) {
     // Without the CE layer's stamp of its entry, the driver's own reading starts its time.
     unsigned long long entered = g_pfnDispatchClock ? g_pfnDispatchClock() : FastClockRead(g_clock);
     WireHeader* h = WireOpen();
@@ -203,13 +204,24 @@ extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dw
         track->pauses = pauses;
         track->known = true;
         track->programTailNs = 0;
-        // The last reading: what follows it until the caller's next request is the caller's.
+    }
+    *pTrack = track;
+    return TRUE;
+}
+
+// The driver's last reading is taken after the request's own frame is gone, so that what
+// follows it until the caller's next request is only the caller's.
+extern "C" __declspec(dllexport) BOOL GIO_IOControl(DWORD hOpenContext, DWORD dwCode, PBYTE pBufIn,
+                                                    DWORD dwLenIn, PBYTE, DWORD, PDWORD) {
+    ThreadTrack* track = nullptr;
+    BOOL ok = Request(hOpenContext, dwCode, pBufIn, dwLenIn, &track);
+    if (track) {
         unsigned long long returned = FastClockRead(g_clock);
         track->returned = returned;
-        if (returned - effect > g_switchCheckTicks && SwitchedByProgram(pauses))
-            track->programTailNs = (unsigned long long)Ns(returned - effect);
+        if (returned - track->effect > g_switchCheckTicks && SwitchedByProgram(track->pauses))
+            track->programTailNs = (unsigned long long)Ns(returned - track->effect);
     }
-    return TRUE;
+    return ok;
 }
 
 GPIO_BACKEND_API void GpioBackend_Reset() {

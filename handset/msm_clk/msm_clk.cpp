@@ -53,12 +53,13 @@ static unsigned long long LatestNs(const ThreadPauses& p) {
     return FastClockNs(g_clock, p.end - p.start);
 }
 
-MSM_CLK_API void clk_pause(unsigned int us) {
-    unsigned long long start = FastClockRead(g_clock);
+// All a pause does besides waiting, done inside its wait, out of line so that the caller's
+// time around a pause is no longer than it must be: the log entry and the thread's totals.
+// Returns the ticks to wait from `start`.
+static __attribute__((noinline)) unsigned long long
+PauseBegin(unsigned long long start, unsigned int us, ThreadPauses** pMine) {
     // One tick more, since the start reading may lie anywhere within its tick.
     unsigned long long ticks = (unsigned long long)(us * g_ticksPerUs) + 1;
-    unsigned long long switchTicks = ticks + g_switchCheckTicks;
-    // Everything up to the wait falls inside the pause, so it costs the caller nothing.
     LARGE_INTEGER qpc;
     QueryPerformanceCounter(&qpc);
     LONGLONG index = InterlockedIncrement64(&g_calls) - 1;
@@ -68,33 +69,46 @@ MSM_CLK_API void clk_pause(unsigned int us) {
     if (index == g_stallCall)
         ticks += (unsigned long long)(g_stallUs * g_ticksPerUs);
     ThreadPauses* mine = Mine();
-    HostSwitches before{};
     if (mine) {
         mine->totals.pausedNs += LatestNs(*mine);
         mine->totals.askedNs += us * 1000ull;
         mine->start = mine->end = start;
         // The thread's switches as the pause begins.
+        HostSwitches before;
         if (HostThreadSwitches(&before)) {
             mine->totals.voluntary = before.voluntary;
             mine->totals.involuntary = before.involuntary;
         }
     }
+    *pMine = mine;
+    return ticks;
+}
+
+// An overrun long enough to hide a switch of the thread is the program's when the switch was; the
+// check's own cost is inside the pause. Returns the reading that ends the pause.
+static __attribute__((noinline)) unsigned long long
+PauseOverran(ThreadPauses* mine, unsigned long long start, unsigned int us) {
+    HostSwitches before{mine->totals.voluntary, mine->totals.involuntary}, after;
+    bool program = HostThreadSwitches(&after) && HostSwitchedByProgram(before, after);
+    unsigned long long now = FastClockRead(g_clock);
+    unsigned long long pausedNs = FastClockNs(g_clock, now - start);
+    if (program && pausedNs > us * 1000ull)
+        mine->totals.programNs += pausedNs - us * 1000ull;
+    return now;
+}
+
+MSM_CLK_API void clk_pause(unsigned int us) {
+    unsigned long long start = FastClockRead(g_clock);
+    ThreadPauses* mine;
+    unsigned long long ticks = PauseBegin(start, us, &mine);
     unsigned long long now;
     do
         now = FastClockRead(g_clock);
     while (now - start < ticks);
     if (!mine)
         return;
-    // An overrun long enough to hide a switch of the thread is the program's when the switch
-    // was; the check's own cost is inside the pause.
-    if (now - start > switchTicks) {
-        HostSwitches after;
-        bool program = HostThreadSwitches(&after) && HostSwitchedByProgram(before, after);
-        now = FastClockRead(g_clock);
-        unsigned long long pausedNs = FastClockNs(g_clock, now - start);
-        if (program && pausedNs > us * 1000ull)
-            mine->totals.programNs += pausedNs - us * 1000ull;
-    }
+    if (now - start > ticks + g_switchCheckTicks)
+        now = PauseOverran(mine, start, us);
     mine->end = now;
 }
 
