@@ -100,6 +100,10 @@ inline bool HostThreadSwitches(HostSwitches*) {
 }
 #endif
 
+// A switch of the thread costs microseconds: a stretch shorter than this had none, so its
+// switch counts need no reading.
+constexpr long long HOST_SWITCH_CHECK_NS = 2000;
+
 // Whether time a thread lost between two readings was the program's doing: it blocked or was
 // suspended, or it was preempted while running time-shared (the program did not, or could not,
 // give it a real-time level). A stall of the virtual machine under the host shows no switch.

@@ -27,9 +27,6 @@ struct ThreadTrack {
     bool known;
 };
 
-// A switch of the thread costs microseconds: a stretch in the driver shorter than this had none.
-static constexpr long long SWITCH_CHECK_NS = 2000;
-
 static constexpr LONG THREAD_TRACKS = 1024;
 static ThreadTrack g_tracks[THREAD_TRACKS];
 static volatile LONG g_nTracks;
@@ -341,7 +338,7 @@ BOOL WINAPI DllMain(HINSTANCE hModule, DWORD reason, LPVOID reserved) {
         DisableThreadLibraryCalls(hModule);
         g_clock = FastClockCalibrate();
         g_counter = FastCounterStart(g_clock);
-        g_switchCheckTicks = (unsigned long long)(SWITCH_CHECK_NS / g_clock.nsPerTick);
+        g_switchCheckTicks = (unsigned long long)(HOST_SWITCH_CHECK_NS / g_clock.nsPerTick);
         g_tlsTrack = TlsAlloc();
         FindPauses();
     }

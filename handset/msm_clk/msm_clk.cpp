@@ -21,8 +21,6 @@ static volatile LONGLONG g_calls;
 static PauseEntry g_log[CLK_LOG_SIZE];
 static FastClock g_clock;
 static double g_ticksPerUs;
-// A switch of the thread costs microseconds; an overrun shorter than this had none.
-static constexpr unsigned long long SWITCH_CHECK_NS = 2000;
 static unsigned long long g_switchCheckTicks;
 static volatile LONGLONG g_stallCall = -1;
 static volatile LONG g_stallUs;
@@ -151,7 +149,7 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
         g_clock = FastClockCalibrate();
         // A pause is lengthened by the calibration's own uncertainty, so it is never short.
         g_ticksPerUs = (double)g_clock.hz / 1e6 * (1 + g_clock.rateError);
-        g_switchCheckTicks = (unsigned long long)(SWITCH_CHECK_NS / g_clock.nsPerTick);
+        g_switchCheckTicks = (unsigned long long)(HOST_SWITCH_CHECK_NS / g_clock.nsPerTick);
         g_tlsThread = TlsAlloc();
     }
     if (reason == DLL_THREAD_DETACH && g_tlsThread != TLS_OUT_OF_INDEXES)
